@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "quiz/advance.h"
+#include "quiz/overflow_error.h"
+#include "support/recording_page_view.h"
+
+namespace {
+
+using quiz::OptionChoice;
+using quiz::QuizState;
+using testing_support::RecordingPageView;
+constexpr auto A = OptionChoice::A;
+constexpr auto B = OptionChoice::B;
+constexpr auto C = OptionChoice::C;
+
+// One press of the button on one page.
+struct StepCase {
+    const char* Name;
+    QuizState Before;
+    std::set<OptionChoice> Selected;
+    std::int16_t ScoreAfter;
+    std::vector<std::u16string> Reads;  // the view calls Advance makes
+};
+
+class AdvanceStep : public testing::TestWithParam<StepCase> {};
+
+TEST_P(AdvanceStep, ScoresOnlyByTheKeyAndStepsThePage)
+{
+    const StepCase& c = GetParam();
+    QuizState state = c.Before;
+    RecordingPageView view;
+    view.Selected = c.Selected;
+    quiz::Advance(state, view);
+    EXPECT_EQ(state.Score, c.ScoreAfter);
+    EXPECT_EQ(state.PageIndex, c.Before.PageIndex + 1);
+    EXPECT_EQ(view.Calls, c.Reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, AdvanceStep,
+    testing::Values(
+        StepCase{"IntroductionKeepsScore", {0, 30}, {A, B, C}, 30, {}},
+        StepCase{"WelcomeResetsScore", {1, 70}, {A}, 0, {}},
+        StepCase{"WelcomeResetsNegativeScore", {1, -20}, {}, 0, {}},
+        StepCase{"Question1KeyEarns", {2, 0}, {A}, 10, {u"IsOptionSelected A"}},
+        StepCase{"Question1WrongEarnsNothing", {2, 0}, {B}, 0, {u"IsOptionSelected A"}},
+        StepCase{"Question1NoneEarnsNothing", {2, 20}, {}, 20, {u"IsOptionSelected A"}},
+        StepCase{"Question4KeyEarns", {5, 30}, {B}, 40, {u"IsOptionSelected B"}},
+        StepCase{"Question4Option1EarnsNothing", {5, 30}, {A}, 30, {u"IsOptionSelected B"}},
+        StepCase{"Question4Option3EarnsNothing", {5, 30}, {C}, 30, {u"IsOptionSelected B"}},
+        StepCase{"Question10KeyEarns", {11, 90}, {B}, 100, {u"IsOptionSelected B"}},
+        StepCase{"ResultKeepsScore", {12, 80}, {A, B, C}, 80, {}},
+        StepCase{"PastTheLastPageKeepsScore", {13, 80}, {A, B, C}, 80, {}},
+        StepCase{"NegativePageKeepsScore", {-5, 10}, {A, B, C}, 10, {}},
+        StepCase{"ScoreMayReachTheLimit", {2, 32757}, {A}, 32767, {u"IsOptionSelected A"}}),
+    [](const auto& info) { return info.param.Name; });
+
+// A whole run from the introduction: one selection per question page.
+struct WalkCase {
+    const char* Name;
+    std::array<std::optional<OptionChoice>, 10> Answers;
+    std::int16_t FinalScore;
+};
+
+class AdvanceWalk : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(AdvanceWalk, EndsOnTheResultPageWithTheScore)
+{
+    QuizState state{};
+    RecordingPageView view;
+    while (state.PageIndex < 12) {
+        view.Selected.clear();
+        const int question = state.PageIndex - 2;
+        if (question >= 0 && GetParam().Answers[static_cast<std::size_t>(question)]) {
+            view.Selected.insert(*GetParam().Answers[static_cast<std::size_t>(question)]);
+        }
+        quiz::Advance(state, view);
+    }
+    EXPECT_EQ(state.PageIndex, 12);
+    EXPECT_EQ(state.Score, GetParam().FinalScore);
+    const std::vector<std::u16string> keyReads{
+        u"IsOptionSelected A", u"IsOptionSelected B", u"IsOptionSelected C",
+        u"IsOptionSelected B", u"IsOptionSelected C", u"IsOptionSelected B",
+        u"IsOptionSelected C", u"IsOptionSelected C", u"IsOptionSelected B",
+        u"IsOptionSelected B"};
+    EXPECT_EQ(view.Calls, keyReads);
+}
+
+constexpr std::nullopt_t none = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AdvanceWalk,
+    testing::Values(WalkCase{"AllByTheKey", {A, B, C, B, C, B, C, C, B, B}, 100},
+                    WalkCase{"NoneSelected", {none, none, none, none, none, none, none, none,
+                                              none, none}, 0},
+                    WalkCase{"KeyOnFirstFiveOnly", {A, B, C, B, C, none, none, none, none, none},
+                             50},
+                    WalkCase{"KeyOnFirstFiveThenWrong", {A, B, C, B, C, A, A, A, A, A}, 50},
+                    WalkCase{"AllA", {A, A, A, A, A, A, A, A, A, A}, 10},
+                    WalkCase{"AllB", {B, B, B, B, B, B, B, B, B, B}, 50},
+                    WalkCase{"AllC", {C, C, C, C, C, C, C, C, C, C}, 40}),
+    [](const auto& info) { return info.param.Name; });
+
+// The checked additions: the field keeps its value and nothing after the
+// failed addition runs.
+TEST(AdvanceOverflow, ScoreOverflowKeepsBothCounters)
+{
+    QuizState state{.PageIndex = 2, .Score = 32760};
+    RecordingPageView view;
+    view.Selected = {A};
+    EXPECT_THROW(quiz::Advance(state, view), quiz::OverflowError);
+    EXPECT_EQ(state.Score, 32760);
+    EXPECT_EQ(state.PageIndex, 2);
+}
+
+TEST(AdvanceOverflow, PageIndexOverflowKeepsPageIndex)
+{
+    QuizState state{.PageIndex = 32767, .Score = 40};
+    RecordingPageView view;
+    EXPECT_THROW(quiz::Advance(state, view), quiz::OverflowError);
+    EXPECT_EQ(state.PageIndex, 32767);
+    EXPECT_EQ(state.Score, 40);
+    EXPECT_TRUE(view.Calls.empty());
+}
+
+TEST(AdvanceOverflow, ErrorSaysWhatOverflowed)
+{
+    QuizState state{.PageIndex = 32767, .Score = 0};
+    RecordingPageView view;
+    try {
+        quiz::Advance(state, view);
+        FAIL() << "no overflow raised";
+    } catch (const std::overflow_error& error) {
+        EXPECT_NE(std::string(error.what()).find("PageIndex"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "support/memory_window_system.h"
+#include "window/form1.h"
+#include "window/form1_design.h"
+#include "winsys/utf.h"
+
+namespace {
+
+using testing_support::MemoryWindowSystem;
+using window::Command1;
+using window::Form1;
+using window::Label1;
+using window::Option1;
+using Answers = std::array<std::optional<winsys::ControlId>, 10>;
+
+TEST(Form1Design, MatchesTheDesignedWindow)
+{
+    const auto& design = window::Form1Design();
+    EXPECT_EQ(design.Title, u"Form1");
+    EXPECT_EQ(design.ClientWidth, 7620);
+    EXPECT_EQ(design.ClientHeight, 5280);
+    EXPECT_EQ(design.ClientLeft, 3060);
+    EXPECT_EQ(design.ClientTop, 3450);
+    const std::vector<winsys::ControlDesign> expected{
+        {"Label1", winsys::ControlKind::Label, u"Label1", 600, 360, 6495, 975, 0},
+        {"Option1", winsys::ControlKind::OptionButton, u"Option1", 480, 1560, 6615, 615, 1},
+        {"Option2", winsys::ControlKind::OptionButton, u"Option2", 480, 2400, 6615, 615, 2},
+        {"Option3", winsys::ControlKind::OptionButton, u"Option3", 480, 3240, 6615, 615, 3},
+        {"Command1", winsys::ControlKind::CommandButton, u"下一题", 1080, 4320, 1575, 495, 4},
+    };
+    ASSERT_EQ(design.Controls.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& got = design.Controls[i];
+        const auto& want = expected[i];
+        EXPECT_EQ(got.Name, want.Name);
+        EXPECT_EQ(got.Kind, want.Kind) << want.Name;
+        EXPECT_EQ(got.Caption, want.Caption) << want.Name;
+        EXPECT_EQ(std::tie(got.Left, got.Top, got.Width, got.Height, got.TabIndex),
+                  std::tie(want.Left, want.Top, want.Width, want.Height, want.TabIndex))
+            << want.Name;
+    }
+}
+
+// Plays a whole run: on each question page clicks the answer given for it
+// (if any), presses the button until the result page, then closes.
+struct Walk {
+    Answers answers;
+    std::u16string resultLabel;
+    std::vector<std::u16string> labels;  // every page's label as displayed
+
+    bool operator()(MemoryWindowSystem& ws)
+    {
+        const auto* window = ws.Current();
+        labels.push_back(window->Controls[Label1].Caption);
+        const auto& command = window->Controls[Command1];
+        if (!command.Visible) {
+            resultLabel = window->Controls[Label1].Caption;
+            ws.Close();
+            return true;
+        }
+        const int question = static_cast<int>(labels.size()) - 3;
+        if (question >= 0 && question < 10 && answers[static_cast<std::size_t>(question)]) {
+            ws.Click(*answers[static_cast<std::size_t>(question)]);
+        }
+        ws.Click(Command1);
+        return true;
+    }
+};
+
+constexpr winsys::ControlId A = window::Option1, B = window::Option2, C = window::Option3;
+constexpr std::nullopt_t none = std::nullopt;
+
+struct WalkCase {
+    const char* Name;
+    Answers Choices;
+    std::u16string_view Result;
+};
+
+class Form1Walk : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(Form1Walk, FromStartUpToTheResult)
+{
+    MemoryWindowSystem ws;
+    Walk walk{GetParam().Choices, {}, {}};
+    ws.UserTurn = std::ref(walk);
+    Form1 form(ws);
+    EXPECT_EQ(ws.Run(form), 0);
+    EXPECT_EQ(walk.resultLabel, GetParam().Result);
+    EXPECT_EQ(ws.WindowsCreated, 13);
+    ASSERT_EQ(walk.labels.size(), 13u);
+    EXPECT_EQ(walk.labels[0], u"这是一个测试系统的简单实现");
+    EXPECT_EQ(walk.labels[1], u"欢迎来到澄枫学苑");
+    EXPECT_EQ(walk.labels[2], u"第1题 贾宝玉的“第一次”给了谁?  ");
+    EXPECT_TRUE(ws.Reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, Form1Walk,
+    testing::Values(WalkCase{"AllByTheKey", {A, B, C, B, C, B, C, C, B, B}, u"您的得分是 100分"},
+                    WalkCase{"NoneSelected", {}, u"您的得分是 0分"},
+                    WalkCase{"FirstFive", {A, B, C, B, C, none, none, none, none, none},
+                             u"您的得分是 50分"},
+                    WalkCase{"AllWrong", {B, A, A, C, A, C, A, B, C, A}, u"您的得分是 0分"},
+                    WalkCase{"Eighty", {A, B, C, A, C, B, A, C, B, B}, u"您的得分是 80分"}),
+    [](const auto& info) { return info.param.Name; });
+
+// What the user sees after each step of a scripted run.
+struct Script {
+    std::vector<std::function<void(MemoryWindowSystem&)>> steps;
+    std::size_t next = 0;
+    bool operator()(MemoryWindowSystem& ws)
+    {
+        if (next == steps.size()) return false;
+        steps[next++](ws);
+        return true;
+    }
+};
+
+TEST(Form1PageCycle, EveryPressDiscardsTheWindowAndLoadsANewOne)
+{
+    MemoryWindowSystem ws;
+    ws.UserTurn = Script{{[](auto& w) { w.Click(Command1); }}};
+    Form1 form(ws);
+    EXPECT_EQ(ws.Run(form), MemoryWindowSystem::StillWaiting);
+    const std::vector<std::string> expected{
+        "Load #1",
+        "SetCaption Label1 \"这是一个测试系统的简单实现\"",
+        "SetVisible Option1 false",
+        "SetVisible Option2 false",
+        "SetVisible Option3 false",
+        "SetCaption Command1 \"开始使用\"",
+        "Display #1",
+        "Unload #1",
+        "Load #2",
+        "SetCaption Label1 \"欢迎来到澄枫学苑\"",
+        "SetVisible Option1 false",
+        "SetVisible Option2 false",
+        "SetVisible Option3 false",
+        "SetCaption Command1 \"开始测试\"",
+        "Display #2",
+    };
+    EXPECT_EQ(ws.Log, expected);
+    EXPECT_EQ(form.State().PageIndex, 1);
+}
+
+TEST(Form1PageCycle, QuestionPressReadsTheOldWindowBeforeDiscardingIt)
+{
+    MemoryWindowSystem ws;
+    ws.UserTurn = Script{{[](auto& w) { w.Click(Command1); }, [](auto& w) { w.Click(Command1); },
+                          [](auto& w) { w.Click(window::Option1); },
+                          [](auto& w) {
+                              w.Log.clear();
+                              w.Click(Command1);
+                          }}};
+    Form1 form(ws);
+    ws.Run(form);
+    ASSERT_GE(ws.Log.size(), 3u);
+    EXPECT_EQ(ws.Log[0], "OptionValue Option1");
+    EXPECT_EQ(ws.Log[1], "Unload #3");
+    EXPECT_EQ(ws.Log[2], "Load #4");
+    EXPECT_EQ(form.State().Score, 10);
+    EXPECT_EQ(form.State().PageIndex, 3);
+}
+
+TEST(Form1PageCycle, SelectionNeverCarriesOver)
+{
+    MemoryWindowSystem ws;
+    ws.UserTurn = Script{{[](auto& w) { w.Click(Command1); }, [](auto& w) { w.Click(Command1); },
+                          [](auto& w) { w.Click(window::Option2); },
+                          [](auto& w) { w.Click(Command1); }}};
+    Form1 form(ws);
+    ws.Run(form);
+    const auto* window = ws.Current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Serial, 4);
+    for (auto option : {window::Option1, window::Option2, window::Option3}) {
+        EXPECT_EQ(window->Controls[option].Value, winsys::OptionNotSelected);
+        EXPECT_TRUE(window->Controls[option].Visible);
+    }
+    EXPECT_EQ(window->Controls[Command1].Caption, u"下一题");  // the design caption
+}
+
+TEST(Form1PageCycle, ResultPageShowsOnlyTheLabel)
+{
+    MemoryWindowSystem ws;
+    Form1 form(ws, {.PageIndex = 11, .Score = 90});
+    ws.UserTurn = Script{{[](auto& w) { w.Click(Command1); }}};
+    ws.Run(form);
+    const auto* window = ws.Current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Controls[Label1].Caption, u"您的得分是 90分");
+    EXPECT_TRUE(window->Controls[Label1].Visible);
+    for (winsys::ControlId c = Option1; c <= Command1; ++c) {
+        EXPECT_FALSE(window->Controls[c].Visible) << c;
+    }
+}
+
+TEST(Form1Close, OnAnyPageEndsTheRunWithStatusZero)
+{
+    for (int pressesBeforeClose = 0; pressesBeforeClose <= 12; ++pressesBeforeClose) {
+        MemoryWindowSystem ws;
+        Script script;
+        for (int i = 0; i < pressesBeforeClose; ++i) {
+            script.steps.push_back([](auto& w) { w.Click(Command1); });
+        }
+        script.steps.push_back([](auto& w) { w.Close(); });
+        ws.UserTurn = script;
+        Form1 form(ws);
+        EXPECT_EQ(ws.Run(form), 0) << "closed on page " << pressesBeforeClose;
+        EXPECT_EQ(form.State().PageIndex, pressesBeforeClose);
+        EXPECT_TRUE(ws.Ended());
+        EXPECT_EQ(ws.Log.back(), "Close #" + std::to_string(pressesBeforeClose + 1));
+    }
+}
+
+TEST(Form1Close, ResultPageButtonIsGoneSoPressingDoesNothing)
+{
+    MemoryWindowSystem ws;
+    Form1 form(ws, {.PageIndex = 12, .Score = 30});
+    ws.UserTurn = Script{{[](auto& w) { w.Click(Command1); }, [](auto& w) { w.PressSpace(); }}};
+    EXPECT_EQ(ws.Run(form), MemoryWindowSystem::StillWaiting);
+    EXPECT_EQ(ws.WindowsCreated, 1);
+    EXPECT_EQ(form.State().PageIndex, 12);
+}
+
+struct FailureCase {
+    const char* Name;
+    std::string Operation;
+    int Occurrence;
+    int Presses;  // before the failure can happen
+};
+
+class Form1Failure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(Form1Failure, IsReportedOnceAndEndsTheRunWithNothingAfter)
+{
+    MemoryWindowSystem ws;
+    ws.FailOn(GetParam().Operation, GetParam().Occurrence);
+    Script script;
+    for (int i = 0; i < GetParam().Presses + 3; ++i) {
+        script.steps.push_back([](auto& w) { w.Click(Command1); });
+    }
+    ws.UserTurn = script;
+    Form1 form(ws);
+    EXPECT_EQ(ws.Run(form), winsys::RunTimeErrorExitStatus);
+    ASSERT_EQ(ws.Reports.size(), 1u);
+    EXPECT_NE(ws.Reports[0].find(u"窗口操作失败"), std::u16string::npos);
+    ASSERT_GE(ws.Log.size(), 2u);
+    EXPECT_TRUE(ws.Log[ws.Log.size() - 2].starts_with("FAILED " + GetParam().Operation));
+    EXPECT_EQ(ws.Log.back(), "Report");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, Form1Failure,
+    testing::Values(FailureCase{"FirstLoad", "Load", 1, 0},
+                    FailureCase{"LabelAtStartUp", "SetCaption Label1", 1, 0},
+                    FailureCase{"HideOption2", "SetVisible Option2", 1, 0},
+                    FailureCase{"FirstDisplay", "Display", 1, 0},
+                    FailureCase{"UnloadOnTurn", "Unload", 1, 1},
+                    FailureCase{"SecondLoad", "Load", 2, 1},
+                    FailureCase{"OptionRead", "OptionValue Option1", 1, 3},
+                    FailureCase{"OptionText", "SetCaption Option3", 2, 3},
+                    FailureCase{"HideButton", "SetVisible Command1", 1, 12}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST(Form1Failure, OverflowIsReportedAndTheWindowIsNotReloaded)
+{
+    MemoryWindowSystem ws;
+    Form1 form(ws, {.PageIndex = 32767, .Score = 0});
+    ws.UserTurn = Script{{[](auto& w) {
+                              w.Log.clear();
+                              w.Click(Command1);
+                          },
+                          [](auto& w) { w.Click(Command1); }}};
+    EXPECT_EQ(ws.Run(form), winsys::RunTimeErrorExitStatus);
+    ASSERT_EQ(ws.Reports.size(), 1u);
+    EXPECT_NE(ws.Reports[0].find(u"溢出"), std::u16string::npos);
+    EXPECT_EQ(ws.Log, (std::vector<std::string>{"Report"}));
+    EXPECT_EQ(form.State().PageIndex, 32767);
+    EXPECT_EQ(ws.WindowsCreated, 1);
+}
+
+}  // namespace

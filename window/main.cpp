@@ -1,0 +1,8 @@
+// The program takes no command line: whatever it is given is ignored.
+#include "form1.h"
+
+int main()
+{
+    const auto windowSystem = winsys::CreateWindowSystem();
+    return window::StartUp(*windowSystem);
+}
