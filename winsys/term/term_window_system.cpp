@@ -1,0 +1,318 @@
+#include "term_window_system.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include "winsys/run_time_error.h"
+#include "winsys/utf.h"
+
+namespace winsys::term {
+
+namespace {
+
+constexpr std::u16string_view Hint = u"请输入 1、2、3 选择答案，直接回车继续，q 退出";
+constexpr std::u16string_view SelectedMark = u"(*) ";
+constexpr std::u16string_view NotSelectedMark = u"( ) ";
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The option a one-character answer names, counting from 1: "1" or "a"/"A"
+// for the first option button in tab order, and so on.
+std::size_t OptionNumberOf(std::string_view answer)
+{
+    if (answer.size() != 1) return 0;
+    const char c = answer[0];
+    if (c >= '1' && c <= '9') return static_cast<std::size_t>(c - '0');
+    if (c >= 'a' && c <= 'i') return static_cast<std::size_t>(c - 'a' + 1);
+    if (c >= 'A' && c <= 'I') return static_cast<std::size_t>(c - 'A' + 1);
+    return 0;
+}
+
+}  // namespace
+
+TermWindowSystem::TermWindowSystem(std::istream& in, std::ostream& out, std::ostream& err,
+                                   Options options)
+    : in_(in), out_(out), err_(err), options_(options)
+{
+}
+
+// The event boundary: a run-time error is reported once and ends the program.
+template <class Event>
+void TermWindowSystem::Dispatch(Event&& event)
+{
+    if (ended_) return;
+    try {
+        event();
+    } catch (const std::exception& error) {
+        Report(RunTimeErrorMessage(error));
+    } catch (...) {
+        Report(UnknownRunTimeErrorMessage());
+    }
+}
+
+void TermWindowSystem::Report(const std::u16string& message)
+{
+    out_.flush();  // what the user has seen comes before the report
+    err_ << ToUtf8(message) << '\n';
+    err_.flush();
+    ended_ = true;
+    exitStatus_ = RunTimeErrorExitStatus;
+}
+
+int TermWindowSystem::Run(Form& startup)
+{
+    if (options_.Interactive) {
+        Dispatch([&] { PrintHint(); });
+    }
+    Dispatch([&] { Show(startup); });
+    while (!ended_ && Active() != nullptr) {
+        Dispatch([&] {
+            PrintStale();
+            Prompt();
+        });
+        if (ended_) break;
+        std::string line;
+        if (std::getline(in_, line)) {
+            Dispatch([&] { HandleLine(std::move(line)); });
+        } else if (in_.bad()) {
+            Dispatch([] { throw RunTimeError("无法读取标准输入"); });
+        } else {
+            if (options_.Interactive) {
+                out_ << '\n' << std::flush;  // leave the shell's prompt a line of its own
+            }
+            CloseActive();
+        }
+    }
+    return exitStatus_;
+}
+
+void TermWindowSystem::HandleLine(std::string line)
+{
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string_view answer = TrimBlanks(line);
+    Window& window = *Active();
+    if (answer.empty()) {
+        PressButton(window);
+    } else if (answer == "q" || answer == "Q") {
+        CloseActive();
+    } else if (const std::size_t number = OptionNumberOf(answer); number != 0) {
+        Select(window, number);
+    } else {
+        PrintHint();
+    }
+}
+
+void TermWindowSystem::Select(Window& window, std::size_t optionNumber)
+{
+    std::size_t seen = 0;
+    for (const ControlId id : window.TabOrder) {
+        if (window.Owner->Design().Controls[id].Kind != ControlKind::OptionButton) continue;
+        if (++seen != optionNumber) continue;
+        if (!window.Controls[id].Visible) break;
+        // The options of a window form one group: selecting one clears the others.
+        for (const ControlId other : window.TabOrder) {
+            if (window.Owner->Design().Controls[other].Kind == ControlKind::OptionButton) {
+                window.Controls[other].Value = other == id ? OptionSelected : OptionNotSelected;
+            }
+        }
+        MarkChanged(window, Stale::Options);
+        return;
+    }
+    PrintHint();  // no such option on this page
+}
+
+void TermWindowSystem::PressButton(Window& window)
+{
+    for (const ControlId id : window.TabOrder) {
+        if (window.Owner->Design().Controls[id].Kind == ControlKind::CommandButton &&
+            window.Controls[id].Visible) {
+            // The click may unload this very window: nothing of it is used after.
+            window.Owner->OnClick(id);
+            return;
+        }
+    }
+}
+
+// The user closed the window in front. The program handles no close event.
+void TermWindowSystem::CloseActive()
+{
+    const auto active = std::find_if(windows_.rbegin(), windows_.rend(),
+                                     [](const Window& w) { return w.Displayed; });
+    if (active == windows_.rend()) {
+        windows_.clear();
+        return;
+    }
+    windows_.erase(std::next(active).base());
+    if (Window* next = Active()) next->Printed = Stale::All;
+}
+
+TermWindowSystem::Window* TermWindowSystem::Find(Form& form)
+{
+    const auto found =
+        std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.Owner == &form; });
+    return found == windows_.end() ? nullptr : &*found;
+}
+
+TermWindowSystem::Window& TermWindowSystem::Loaded(Form& form)
+{
+    Window* window = Find(form);
+    if (window == nullptr) throw RunTimeError("window is not loaded");
+    return *window;
+}
+
+TermWindowSystem::Control& TermWindowSystem::ControlOf(Form& form, ControlId control)
+{
+    Window& window = Loaded(form);
+    if (control >= window.Controls.size()) throw RunTimeError("no such control");
+    return window.Controls[control];
+}
+
+TermWindowSystem::Window* TermWindowSystem::Active()
+{
+    const auto active = std::find_if(windows_.rbegin(), windows_.rend(),
+                                     [](const Window& w) { return w.Displayed; });
+    return active == windows_.rend() ? nullptr : &*active;
+}
+
+void TermWindowSystem::MarkChanged(Window& window, Stale what)
+{
+    if (window.Displayed && what > window.Printed) window.Printed = what;
+}
+
+void TermWindowSystem::Show(Form& form)
+{
+    if (Find(form) == nullptr) {
+        Window window;
+        window.Owner = &form;
+        const auto& design = form.Design().Controls;
+        for (ControlId id = 0; id < design.size(); ++id) {
+            window.Controls.push_back(Control{std::u16string(design[id].Caption)});
+            window.TabOrder.push_back(id);
+        }
+        std::ranges::stable_sort(window.TabOrder, {},
+                                 [&](ControlId id) { return design[id].TabIndex; });
+        windows_.push_back(std::move(window));
+        form.OnLoad();
+    }
+    Window* window = Find(form);
+    if (window == nullptr || window == Active()) return;  // unloaded by its load, or in front
+    // Bring it to the front: the window displayed last takes the input.
+    const auto at = windows_.begin() + (window - windows_.data());
+    std::rotate(at, at + 1, windows_.end());
+    windows_.back().Displayed = true;
+    windows_.back().Printed = Stale::All;
+}
+
+void TermWindowSystem::Unload(Form& form)
+{
+    const auto found =
+        std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.Owner == &form; });
+    if (found == windows_.end()) return;
+    const bool wasActive = &*found == Active();
+    windows_.erase(found);
+    if (Window* next = Active(); wasActive && next != nullptr) next->Printed = Stale::All;
+}
+
+void TermWindowSystem::SetCaption(Form& form, ControlId control, std::u16string_view text)
+{
+    Control& target = ControlOf(form, control);
+    if (target.Caption == text) return;
+    target.Caption = text;
+    MarkChanged(Loaded(form), Stale::All);
+}
+
+void TermWindowSystem::SetVisible(Form& form, ControlId control, bool visible)
+{
+    Control& target = ControlOf(form, control);
+    if (target.Visible == visible) return;
+    target.Visible = visible;
+    MarkChanged(Loaded(form), Stale::All);
+}
+
+std::int16_t TermWindowSystem::OptionValue(Form& form, ControlId control)
+{
+    const Control& target = ControlOf(form, control);
+    if (form.Design().Controls[control].Kind != ControlKind::OptionButton) {
+        throw RunTimeError("not an option button");
+    }
+    return target.Value;
+}
+
+void TermWindowSystem::PrintStale()
+{
+    Window* window = Active();
+    if (window == nullptr || window->Printed == Stale::Nothing) return;
+    if (window->Printed == Stale::Options) {
+        PrintOptions(*window);
+    } else {
+        const auto& design = window->Owner->Design();
+        if (options_.Interactive) {
+            out_ << '\n';
+            PrintLine(u"==== " + std::u16string(design.Title) + u" ====");
+        }
+        for (const ControlId id : window->TabOrder) {
+            const Control& control = window->Controls[id];
+            if (!control.Visible) continue;
+            switch (design.Controls[id].Kind) {
+            case ControlKind::Label:
+                PrintLine(control.Caption);
+                break;
+            case ControlKind::OptionButton:
+                PrintLine(OptionLine(control));
+                break;
+            case ControlKind::CommandButton:
+                PrintLine(u"[" + control.Caption + u"]");
+                break;
+            }
+        }
+    }
+    window->Printed = Stale::Nothing;
+    Flush();
+}
+
+void TermWindowSystem::PrintOptions(const Window& window)
+{
+    for (const ControlId id : window.TabOrder) {
+        const Control& control = window.Controls[id];
+        if (window.Owner->Design().Controls[id].Kind == ControlKind::OptionButton &&
+            control.Visible) {
+            PrintLine(OptionLine(control));
+        }
+    }
+}
+
+// An option's line: its mark, then its caption exactly as set.
+std::u16string TermWindowSystem::OptionLine(const Control& option)
+{
+    return std::u16string(option.Value == OptionSelected ? SelectedMark : NotSelectedMark) +
+           option.Caption;
+}
+
+void TermWindowSystem::PrintLine(std::u16string_view text) { out_ << ToUtf8(text) << '\n'; }
+
+void TermWindowSystem::PrintHint()
+{
+    PrintLine(Hint);
+    Flush();
+}
+
+void TermWindowSystem::Prompt()
+{
+    if (!options_.Interactive) return;
+    out_ << "> ";
+    Flush();
+}
+
+void TermWindowSystem::Flush()
+{
+    out_.flush();
+    if (!out_) throw RunTimeError("无法写入标准输出");
+}
+
+}  // namespace winsys::term

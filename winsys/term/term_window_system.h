@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "winsys/window_system.h"
+
+namespace winsys::term {
+
+// A window system on a text terminal. A displayed window is printed as lines
+// of text, its visible controls in tab order; the user answers with a line of
+// input: a number or letter selects an option, an empty line presses the
+// command button, "q" or the end of input closes the window. Input goes to
+// the window displayed last.
+class TermWindowSystem final : public WindowSystem {
+public:
+    struct Options {
+        // A person at a terminal gets a title line per window and a prompt;
+        // a script reading the output gets only the controls' lines.
+        bool Interactive = false;
+    };
+
+    TermWindowSystem(std::istream& in, std::ostream& out, std::ostream& err, Options options);
+
+    int Run(Form& startup) override;
+    void Show(Form& form) override;
+    void Unload(Form& form) override;
+    void SetCaption(Form& form, ControlId control, std::u16string_view text) override;
+    void SetVisible(Form& form, ControlId control, bool visible) override;
+    std::int16_t OptionValue(Form& form, ControlId control) override;
+
+private:
+    struct Control {
+        std::u16string Caption;
+        bool Visible = true;
+        std::int16_t Value = OptionNotSelected;
+    };
+    // What of a displayed window the terminal does not show yet.
+    enum class Stale { Nothing, Options, All };
+    struct Window {
+        Form* Owner = nullptr;
+        std::vector<Control> Controls;
+        std::vector<ControlId> TabOrder;
+        bool Displayed = false;
+        Stale Printed = Stale::All;
+    };
+
+    Window* Find(Form& form);
+    Window& Loaded(Form& form);
+    Control& ControlOf(Form& form, ControlId control);
+    Window* Active();  // the window displayed last, which takes the input
+    void MarkChanged(Window& window, Stale what);
+
+    template <class Event> void Dispatch(Event&& event);
+    void Report(const std::u16string& message);
+    void HandleLine(std::string line);
+    void Select(Window& window, std::size_t optionNumber);
+    void PressButton(Window& window);
+    void CloseActive();
+
+    void PrintStale();
+    void PrintOptions(const Window& window);
+    static std::u16string OptionLine(const Control& option);
+    void PrintLine(std::u16string_view text);
+    void PrintHint();
+    void Prompt();
+    void Flush();
+
+    std::istream& in_;
+    std::ostream& out_;
+    std::ostream& err_;
+    Options options_;
+    std::vector<Window> windows_;  // loaded windows, the one displayed last at the back
+    bool ended_ = false;
+    int exitStatus_ = 0;
+};
+
+}  // namespace winsys::term
