@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# quiz-text through a whole walk under strace: it writes no file, changes
+# nothing on disk, opens no internet socket, and its command line changes
+# nothing (a style sheet it is handed is never even opened).
+# Usage: quiz_text_noio.sh <quiz-text>
+set -uo pipefail
+program=$(realpath "$1")
+. "$(dirname "$0")/noio.sh"
+
+noio_require_ptrace
+noio_fresh_home
+noio_self_check
+
+# Every question answered by the key, then the result page closed.
+walk=$'\n\n1\n\n2\n\n3\n\n2\n\n3\n\n2\n\n3\n\n3\n\n2\n\n2\n\nq\n'
+stylesheet=$NOIO_DIR/given.qss
+echo 'QWidget { background: red }' >"$stylesheet"
+out=$NOIO_DIR/out
+
+printf '%s' "$walk" | noio_trace "$out/plain.trace" "$program" >"$out/plain.out" 2>"$out/plain.err"
+echo "status $?" >>"$out/plain.err"
+printf '%s' "$walk" | noio_trace "$out/args.trace" "$program" -stylesheet "$stylesheet" \
+    -platform xcb --help -session x -reverse >"$out/args.out" 2>"$out/args.err"
+echo "status $?" >>"$out/args.err"
+
+noio_expect_clean "$out/plain.trace"
+noio_expect_clean "$out/args.trace" "$stylesheet"
+noio_expect_nothing_written
+
+if ! grep -q '您的得分是 100分' "$out/plain.out" || [[ "$(cat "$out/plain.err")" != "status 0" ]]; then
+    echo "FAIL: the walk did not reach the result page cleanly" >&2
+    cat "$out/plain.out" "$out/plain.err" >&2
+    exit 1
+fi
+if ! cmp -s "$out/plain.out" "$out/args.out" || ! cmp -s "$out/plain.err" "$out/args.err"; then
+    echo "FAIL: the command line changed what the program did" >&2
+    diff "$out/plain.out" "$out/args.out" >&2
+    diff "$out/plain.err" "$out/args.err" >&2
+    exit 1
+fi
+echo "quiz-text: no file written, nothing changed, no network; the command line ignored"
