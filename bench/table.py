@@ -1,0 +1,110 @@
+"""Turns the benchmarks' JSON files in one folder into the Markdown table that
+scripts/bench prints: medians, ratios, and the goals they are held against."""
+import json
+import os
+import statistics
+import sys
+
+folder = sys.argv[1]
+
+
+def load(name):
+    path = os.path.join(folder, name)
+    return json.load(open(path)) if os.path.exists(path) else None
+
+
+def aggregate(data, run, kind, field):
+    """The `kind` aggregate (median, max) of `field` for one benchmark."""
+    for b in data["benchmarks"] if data else []:
+        if b.get("run_name", "").startswith(run) and b.get("aggregate_name") == kind:
+            return b[field]
+    return None
+
+
+def per_item_ns(data, run):
+    ips = aggregate(data, run, "median", "items_per_second")
+    return 1e9 / ips if ips else None
+
+
+def turn_us(data, run):
+    return aggregate(data, run, "median", "real_time")  # microseconds per turn
+
+
+def lines(name):
+    path = os.path.join(folder, name)
+    return [float(x) for x in open(path).read().split()] if os.path.exists(path) else []
+
+
+rows = []
+
+
+def fmt(value, unit):
+    if value is None:
+        return "—"
+    if unit == "ns":
+        return f"{value:.0f} ns"
+    if unit == "us":
+        return f"{value:.0f} µs" if value < 1000 else f"{value / 1000:.2f} ms"
+    if unit == "ms":
+        return f"{value:.1f} ms"
+    if unit == "KiB":
+        return f"{value:.0f} KiB"
+    return f"{value}"
+
+
+def row(measure, quiz, baseline, unit, goal="", check=None):
+    ratio = quiz / baseline if quiz is not None and baseline else None
+    met = ""
+    if check is not None and quiz is not None:
+        met = "yes" if check(quiz, ratio) else "**no**"
+    rows.append((measure, fmt(quiz, unit), fmt(baseline, unit),
+                 f"{ratio:.2f}" if ratio is not None else "—", goal, met))
+
+
+logic = load("logic.json")
+row("Advance + ShowPage per page, recording view", per_item_ns(logic, "AdvanceAndShowPage"),
+    None, "ns")
+
+memory = load("memory.json")
+row("Page turn, in-memory window system: recreate / in place",
+    per_item_ns(memory, "MemoryPageTurn/recreate"), per_item_ns(memory, "MemoryPageTurn/in_place"),
+    "ns")
+
+for platform, name in (("offscreen", "qt_offscreen.json"), ("Xvfb", "qt_xvfb.json")):
+    data = load(name)
+    if data is None:
+        continue
+    recreate = turn_us(data, "QtPageTurn/recreate")
+    row(f"Page turn to first frame, Qt {platform}: recreate / in place", recreate,
+        turn_us(data, "QtPageTurn/in_place"), "us")
+    xvfb = platform == "Xvfb"
+    row(f"Page turn to first frame, Qt {platform}: quiz / bare Qt recreate", recreate,
+        turn_us(data, "QtPageTurn/bare_qt"), "us",
+        "≤ 1.2" if xvfb else "", (lambda q, r: r <= 1.2) if xvfb else None)
+    slowest = aggregate(data, "QtPageTurn/recreate", "max", "slowest_ms")
+    row(f"Page turn to first frame, Qt {platform}: slowest quiz / slowest bare Qt", slowest,
+        aggregate(data, "QtPageTurn/bare_qt", "max", "slowest_ms"), "ms",
+        "≤ 16.7 ms" if xvfb else "", (lambda q, r: q <= 16.7) if xvfb else None)
+
+startup = load("startup.json")
+if startup:
+    quiz, bare = (r["median"] * 1e3 for r in startup["results"])
+    row("Start-up to first frame, Xvfb: quiz / bare Qt window", quiz, bare, "ms", "≤ 1.1",
+        lambda q, r: r <= 1.1)
+rss_quiz, rss_bare = lines("rss_quiz"), lines("rss_bare")
+if rss_quiz and rss_bare:
+    row("Peak RSS to first frame, Xvfb: quiz / bare Qt window", statistics.median(rss_quiz),
+        statistics.median(rss_bare), "KiB", "≤ 1.1", lambda q, r: r <= 1.1)
+
+exe = lines("exe_size")
+if exe:
+    row("quiz.exe size", exe[0] / 1024, None, "KiB", "≤ 256 KiB", lambda q, r: q <= 256)
+wine = load("wine.json")
+if wine:
+    for r in wine["results"]:
+        row(r["command_name"], r["median"] * 1e3, None, "ms")
+
+print("| Measure | quiz | baseline | ratio | goal | met |")
+print("|---|---:|---:|---:|---|---|")
+for r in rows:
+    print("| " + " | ".join(r) + " |")
