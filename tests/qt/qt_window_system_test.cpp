@@ -123,14 +123,21 @@ TEST_F(QtBackEnd, LabelWrapsItsTextInsideItsBox)
 TEST_F(QtBackEnd, CaptionsDefineNoAccessKeys)
 {
     Form1 form(ws);
-    ws.Show(form);
-    ws.SetCaption(form, window::Command1, u"&Next & more");
-    ws.SetCaption(form, window::Label1, u"A&B");
-    QWidget* window = ws.WindowOf(form);
-    QTest::keyClick(window, Qt::Key_N, Qt::AltModifier);
-    QApplication::processEvents();
+    QString label, button;
+    user.Play([&] {
+        QWidget* window = ws.WindowOf(form);
+        if (!QTest::qWaitForWindowActive(window)) return Next::Stop;
+        ws.SetCaption(form, window::Command1, u"&Next");
+        ws.SetCaption(form, window::Label1, u"A&B");
+        label = Child<QLabel>(window, "Label1")->text();
+        button = Child<QPushButton>(window, "Command1")->text();
+        QTest::keyClick(window, Qt::Key_N, Qt::AltModifier);
+        return Next::Stop;
+    });
+    EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
     EXPECT_EQ(form.State().PageIndex, 0) << "Alt+N pressed the button";
-    EXPECT_EQ(Child<QLabel>(window, "Label1")->text(), QStringLiteral("A&B"));
+    EXPECT_EQ(label, QStringLiteral("A&B"));
+    EXPECT_EQ(button.remove(QStringLiteral("&&")), QStringLiteral("Next"));  // drawn as "&Next"
 }
 
 // ---- Option group and keyboard ----------------------------------------
@@ -226,6 +233,8 @@ void AnswerByKeyboard(QWidget* window, int choice)
     EXPECT_EQ(FocusName(), "Command1");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
 }
+
+void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.Name; }
 
 class QtWalk : public QtBackEnd, public testing::WithParamInterface<WalkCase> {};
 
@@ -325,6 +334,8 @@ struct ErrorCase {
     QString Kind;
     int WindowsShown;  // before the report
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.Name; }
 
 class QtRunTimeError : public QtBackEnd, public testing::WithParamInterface<ErrorCase> {};
 
