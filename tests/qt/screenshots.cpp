@@ -47,11 +47,14 @@ int main(int argc, char** argv)
         const int page = form.State().PageIndex;
         auto* command = window->findChild<QWidget*>(QStringLiteral("Command1"));
         if (page >= 2 && page <= 11) {
-            auto* option = window->findChild<QRadioButton*>(QString::fromLatin1(KeyOptions[page - 2]));
+            auto* option =
+                window->findChild<QRadioButton*>(QString::fromLatin1(KeyOptions[page - 2]));
             QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
         }
-        if (page == 0) saved = Save(window, directory.filePath(QStringLiteral("page-intro.png"))) && saved;
-        if (page == 2) saved = Save(window, directory.filePath(QStringLiteral("page-question.png"))) && saved;
+        if (page == 0)
+            saved = Save(window, directory.filePath(QStringLiteral("page-intro.png"))) && saved;
+        if (page == 2)
+            saved = Save(window, directory.filePath(QStringLiteral("page-question.png"))) && saved;
         if (page == 12) {
             saved = Save(window, directory.filePath(QStringLiteral("page-result.png"))) && saved;
             window->close();
