@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "winsys/qt/qt_window_system.h"
 #include "winsys/run_time_error.h"
@@ -77,6 +78,9 @@ public:
     // Makes the `occurrence`-th call of `operation` throw RunTimeError.
     void FailOn(std::string operation, int occurrence) { failAt_[operation] = occurrence; }
 
+    // Every operation called, in order, the failing one included.
+    std::vector<std::string> Calls;
+
     int Run(winsys::Form& startup) override { return real_.Run(startup); }
     void Show(winsys::Form& form) override
     {
@@ -108,6 +112,7 @@ public:
 private:
     void Count(const std::string& operation)
     {
+        Calls.push_back(operation);
         const auto found = failAt_.find(operation);
         if (found != failAt_.end() && ++seen_[operation] == found->second) {
             throw winsys::RunTimeError("injected failure of " + operation);
