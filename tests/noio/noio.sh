@@ -24,7 +24,7 @@ noio_require_ptrace() {
 # directory, all empty; removed on exit. Sets NOIO_DIR and exports HOME and XDG_*.
 noio_fresh_home() {
     NOIO_DIR=$(mktemp -d)
-    trap 'rm -rf "$NOIO_DIR"' EXIT
+    [[ -n "${NOIO_KEEP:-}" ]] || trap 'rm -rf "$NOIO_DIR"' EXIT
     mkdir -p "$NOIO_DIR"/{home,cache,config,data,state,runtime,cwd,out}
     chmod 700 "$NOIO_DIR/runtime"
     export HOME=$NOIO_DIR/home XDG_CACHE_HOME=$NOIO_DIR/cache XDG_CONFIG_HOME=$NOIO_DIR/config \
@@ -51,7 +51,11 @@ noio_violations() {
     local trace=$1
     shift
     # Strip strace's "pid " prefix so that each line starts with the call.
-    sed -E 's/^[0-9]+ +//' "$trace" | grep -E \
+    # Opening /dev/null writes nothing; a mkdir that finds the folder there
+    # (the per-user runtime folder, checked by Qt) makes nothing.
+    sed -E 's/^[0-9]+ +//' "$trace" |
+        grep -v -E -e '^open(at)?\((AT_FDCWD, )?"/dev/null",' -e '^mkdir(at)?\(.* EEXIST ' |
+        grep -E \
         -e '^(open|openat|openat2)\(.*O_(WRONLY|RDWR|CREAT|TRUNC|APPEND)' \
         -e "^($NOIO_CHANGING_CALLS)\(" \
         -e '^socket\(AF_INET' \
