@@ -24,6 +24,8 @@ struct StepCase {
     std::vector<std::u16string> Reads;  // the view calls Advance makes
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.Name; }
+
 class AdvanceStep : public testing::TestWithParam<StepCase> {};
 
 TEST_P(AdvanceStep, ScoresOnlyByTheKeyAndStepsThePage)
@@ -63,6 +65,8 @@ struct WalkCase {
     std::array<std::optional<OptionChoice>, 10> Answers;
     std::int16_t FinalScore;
 };
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.Name; }
 
 class AdvanceWalk : public testing::TestWithParam<WalkCase> {};
 

@@ -10,6 +10,8 @@ struct ResultCase {
     std::u16string_view Expected;
 };
 
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.Name; }
+
 class ResultTextTest : public testing::TestWithParam<ResultCase> {};
 
 TEST_P(ResultTextTest, ReadsAsTheQuizShowsIt)

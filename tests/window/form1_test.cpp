@@ -79,6 +79,8 @@ struct WalkCase {
     std::u16string_view Result;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.Name; }
+
 class Form1Walk : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(Form1Walk, FromStartUpToTheResult)
@@ -232,6 +234,8 @@ struct FailureCase {
     int Occurrence;
     int Presses;  // before the failure can happen
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
 
 class Form1Failure : public testing::TestWithParam<FailureCase> {};
 
