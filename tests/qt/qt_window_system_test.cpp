@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <array>
+#include <optional>
+
+#include "qt_user.h"
+#include "window/form1.h"
+#include "window/form1_design.h"
+#include "winsys/qt/qt_window_system.h"
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+
+namespace {
+
+using testing_support::FailingWindowSystem;
+using testing_support::QtUser;
+using Next = QtUser::Next;
+using window::Form1;
+
+template <class Widget = QWidget>
+Widget* Child(QWidget* window, const char* name)
+{
+    return window == nullptr ? nullptr : window->findChild<Widget*>(QString::fromLatin1(name));
+}
+
+QString FocusName()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus == nullptr ? QStringLiteral("(none)") : focus->objectName();
+}
+
+constexpr std::array OptionNames{"Option1", "Option2", "Option3"};
+
+// The selected option's name, or "" when none is.
+QString SelectedOption(QWidget* window)
+{
+    for (const char* name : OptionNames) {
+        if (Child<QRadioButton>(window, name)->isChecked()) return QString::fromLatin1(name);
+    }
+    return {};
+}
+
+// A click on the option's mark, where Qt takes it as the user's choice.
+void ClickOption(QWidget* option)
+{
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+}
+
+class QtBackEnd : public testing::Test {
+protected:
+    winsys::QtWindowSystem ws;
+    QtUser user;
+};
+
+// ---- The window as designed -------------------------------------------
+
+struct ControlCase {
+    const char* Name;
+    const char* Type;  // Qt class
+    QRect Geometry;    // logical pixels at 96 DPI
+    QString Caption;
+};
+
+TEST_F(QtBackEnd, LoadBuildsTheDesignedWindowInPixels)
+{
+    Form1 form(ws, {.PageIndex = 13});  // no page: the window keeps its design state
+    ws.Show(form);
+    QWidget* window = ws.WindowOf(form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(window->geometry(), QRect(204, 230, 508, 352));  // the client area
+
+    const std::array<ControlCase, 5> controls{{
+        {"Label1", "QLabel", {40, 24, 433, 65}, QStringLiteral("Label1")},
+        {"Option1", "QRadioButton", {32, 104, 441, 41}, QStringLiteral("Option1")},
+        {"Option2", "QRadioButton", {32, 160, 441, 41}, QStringLiteral("Option2")},
+        {"Option3", "QRadioButton", {32, 216, 441, 41}, QStringLiteral("Option3")},
+        {"Command1", "QPushButton", {72, 288, 105, 33}, QStringLiteral("下一题")},
+    }};
+    for (const auto& c : controls) {
+        QWidget* control = Child(window, c.Name);
+        ASSERT_NE(control, nullptr) << c.Name;
+        EXPECT_STREQ(control->metaObject()->className(), c.Type) << c.Name;
+        EXPECT_EQ(control->geometry(), c.Geometry) << c.Name;
+        EXPECT_TRUE(control->isVisible()) << c.Name;
+        EXPECT_TRUE(control->isEnabled()) << c.Name;
+        const auto* label = qobject_cast<QLabel*>(control);
+        const auto* button = qobject_cast<QAbstractButton*>(control);
+        EXPECT_EQ(label ? label->text() : button->text(), c.Caption) << c.Name;
+        if (button != nullptr) {
+            EXPECT_FALSE(button->isChecked()) << c.Name;
+        }
+    }
+    auto* command = Child<QPushButton>(window, "Command1");
+    EXPECT_FALSE(command->isDefault());
+    EXPECT_FALSE(command->autoDefault());
+}
+
+TEST_F(QtBackEnd, LabelWrapsItsTextInsideItsBox)
+{
+    Form1 form(ws, {.PageIndex = 11});  // the longest question
+    ws.Show(form);
+    auto* label = Child<QLabel>(ws.WindowOf(form), "Label1");
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    // Wrapped to the box's width, the text still fits its height.
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        << "no font with Chinese characters";
+}
+
+TEST_F(QtBackEnd, CaptionsDefineNoAccessKeys)
+{
+    Form1 form(ws);
+    ws.Show(form);
+    ws.SetCaption(form, window::Command1, u"&Next & more");
+    ws.SetCaption(form, window::Label1, u"A&B");
+    QWidget* window = ws.WindowOf(form);
+    QTest::keyClick(window, Qt::Key_N, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(form.State().PageIndex, 0) << "Alt+N pressed the button";
+    EXPECT_EQ(Child<QLabel>(window, "Label1")->text(), QStringLiteral("A&B"));
+}
+
+// ---- Option group and keyboard ----------------------------------------
+
+TEST_F(QtBackEnd, OptionsFormOneExclusiveGroupReadAsMinusOneOrZero)
+{
+    Form1 form(ws, {.PageIndex = 2});
+    ws.Show(form);
+    QWidget* window = ws.WindowOf(form);
+    const auto values = [&] {
+        return std::array{ws.OptionValue(form, window::Option1),
+                          ws.OptionValue(form, window::Option2),
+                          ws.OptionValue(form, window::Option3)};
+    };
+    EXPECT_EQ(values(), (std::array<std::int16_t, 3>{0, 0, 0}));
+    ClickOption(Child(window, "Option1"));
+    EXPECT_EQ(values(), (std::array<std::int16_t, 3>{-1, 0, 0}));
+    ClickOption(Child(window, "Option3"));
+    EXPECT_EQ(values(), (std::array<std::int16_t, 3>{0, 0, -1}));
+    ClickOption(Child(window, "Option3"));  // no way to clear it
+    EXPECT_EQ(values(), (std::array<std::int16_t, 3>{0, 0, -1}));
+}
+
+// The group is one tab stop, as in any dialog; the arrows move the focus
+// and the selection inside it.
+TEST_F(QtBackEnd, TabVisitsTheControlsInDesignedOrderArrowsMoveInTheGroup)
+{
+    Form1 form(ws, {.PageIndex = 2});
+    const std::vector<std::pair<Qt::Key, QString>> steps{
+        {Qt::Key_Down, "Option2"},    {Qt::Key_Tab, "Command1"},    {Qt::Key_Tab, "Option2"},
+        {Qt::Key_Space, "Option2"},   {Qt::Key_Down, "Option3"},    {Qt::Key_Tab, "Command1"},
+        {Qt::Key_Backtab, "Option3"}, {Qt::Key_Up, "Option2"},      {Qt::Key_Backtab, "Command1"}};
+    std::vector<QString> visited;
+    std::vector<QString> selected;
+    user.Play([&] {
+        if (!QTest::qWaitForWindowActive(ws.WindowOf(form))) return Next::Stop;
+        if (visited.empty()) visited.push_back(FocusName());  // the first focus
+        for (const auto& [key, expected] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            visited.push_back(FocusName());
+            selected.push_back(SelectedOption(ws.WindowOf(form)));
+        }
+        return Next::Stop;
+    });
+    EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
+    std::vector<QString> expected{"Option1"};
+    for (const auto& step : steps) expected.push_back(step.second);
+    EXPECT_EQ(visited, expected);
+    // Focus alone selects nothing; once an option is selected, the
+    // selection follows the arrows. Tab comes back to the group's last focus.
+    EXPECT_EQ(selected, (std::vector<QString>{"", "", "", "Option2", "Option3", "Option3",
+                                              "Option3", "Option2", "Option2"}));
+    // The label is in the chain, in front of the options, but takes no focus.
+    QWidget* window = ws.WindowOf(form);
+    EXPECT_EQ(Child(window, "Label1")->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(Child(window, "Label1")->nextInFocusChain(), Child(window, "Option1"));
+    EXPECT_EQ(Child(window, "Option1")->nextInFocusChain(), Child(window, "Option2"));
+    EXPECT_EQ(Child(window, "Option2")->nextInFocusChain(), Child(window, "Option3"));
+    EXPECT_EQ(Child(window, "Option3")->nextInFocusChain(), Child(window, "Command1"));
+}
+
+// ---- Whole runs -------------------------------------------------------
+
+enum class Input { Mouse, Keyboard };
+using Answers = std::array<std::optional<int>, 10>;  // 0 A, 1 B, 2 C; none: no choice
+constexpr int NoChoice = -1;
+
+struct WalkCase {
+    const char* Name;
+    Input By;
+    Answers Choices;
+    QString Result;
+};
+
+// Selects option `choice` (0 to 2) unless NoChoice and presses Command1 as a user would.
+void AnswerByMouse(QWidget* window, int choice)
+{
+    if (choice != NoChoice) ClickOption(Child(window, OptionNames[static_cast<std::size_t>(choice)]));
+    QTest::mouseClick(Child(window, "Command1"), Qt::LeftButton);
+}
+
+// Space selects the focused option, the arrows move the selection, Tab
+// leaves the group for the button and Space presses it.
+void AnswerByKeyboard(QWidget* window, int choice)
+{
+    const bool question = Child(window, "Option1")->isVisible();
+    EXPECT_EQ(FocusName(), question ? "Option1" : "Command1");
+    if (choice != NoChoice) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        for (int i = 0; i < choice; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    if (question) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), "Command1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+}
+
+class QtWalk : public QtBackEnd, public testing::WithParamInterface<WalkCase> {};
+
+TEST_P(QtWalk, EveryPressLoadsANewWindowTheResultWaitsForTheClose)
+{
+    Form1 form(ws);
+    QPointer<QWidget> previous;
+    std::vector<QString> labels;
+    QString result;
+    user.Play([&] {
+        QWidget* window = ws.WindowOf(form);
+        EXPECT_TRUE(previous.isNull()) << "the last page's window is still there";
+        EXPECT_NE(window, nullptr);
+        if (window == nullptr || !QTest::qWaitForWindowActive(window)) return Next::Stop;
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(SelectedOption(window), "") << "page " << labels.size();
+        labels.push_back(Child<QLabel>(window, "Label1")->text());
+        if (!Child(window, "Command1")->isVisible()) {
+            result = labels.back();
+            window->close();  // the user's close box
+            return Next::Again;
+        }
+        const auto question = static_cast<std::size_t>(labels.size()) - 3;
+        const int choice = question < 10 ? GetParam().Choices[question].value_or(NoChoice) : NoChoice;
+        previous = window;
+        if (GetParam().By == Input::Mouse) {
+            AnswerByMouse(window, choice);
+        } else {
+            AnswerByKeyboard(window, choice);
+        }
+        // Deleted only once the click is over and control is back in the loop.
+        EXPECT_FALSE(previous.isNull());
+        EXPECT_FALSE(previous->isVisible());
+        return Next::Again;
+    });
+    EXPECT_EQ(ws.Run(form), 0);
+    EXPECT_EQ(result, GetParam().Result);
+    ASSERT_EQ(labels.size(), 13u);
+    EXPECT_EQ(labels[0], QStringLiteral("这是一个测试系统的简单实现"));
+    EXPECT_EQ(labels[2], QStringLiteral("第1题 贾宝玉的“第一次”给了谁?  "));
+    EXPECT_EQ(ws.WindowOf(form), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, QtWalk,
+    testing::Values(
+        WalkCase{"MouseAllByTheKey", Input::Mouse, {0, 1, 2, 1, 2, 1, 2, 2, 1, 1}, "您的得分是 100分"},
+        WalkCase{"MouseSeventy", Input::Mouse, {0, 0, 2, 1, 2, 1, 2, std::nullopt, 1, 0},
+                 "您的得分是 70分"},
+        WalkCase{"KeyboardAllByTheKey", Input::Keyboard, {0, 1, 2, 1, 2, 1, 2, 2, 1, 1},
+                 "您的得分是 100分"},
+        WalkCase{"KeyboardNone", Input::Keyboard, {}, "您的得分是 0分"},
+        WalkCase{"KeyboardAllWrong", Input::Keyboard, {1, 0, 0, 2, 0, 2, 0, 1, 2, 0},
+                 "您的得分是 0分"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Between pages the program runs on; only the user's close ends it, on any
+// page, with status 0.
+TEST_F(QtBackEnd, OnlyTheUsersCloseEndsTheProgram)
+{
+    for (const int presses : {0, 1, 5, 12}) {
+        SCOPED_TRACE(presses);
+        Form1 form(ws);
+        int pressed = 0;
+        QtUser closer;
+        closer.Play([&] {
+            QWidget* window = ws.WindowOf(form);
+            if (pressed == presses) {
+                window->close();
+                return Next::Again;
+            }
+            ++pressed;
+            QTest::mouseClick(Child(window, "Command1"), Qt::LeftButton);
+            return Next::Again;
+        });
+        EXPECT_EQ(ws.Run(form), 0);
+        EXPECT_EQ(form.State().PageIndex, presses);
+        EXPECT_EQ(closer.Turns(), presses + 1);
+    }
+    Form1 form(ws);
+    user.Play([&] {
+        if (form.State().PageIndex == 3) return Next::Stop;
+        QTest::mouseClick(Child(ws.WindowOf(form), "Command1"), Qt::LeftButton);
+        return Next::Again;
+    });
+    EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
+}
+
+// ---- Run-time errors --------------------------------------------------
+
+struct ErrorCase {
+    const char* Name;
+    quiz::QuizState Start;
+    const char* FailingOperation;  // injected; nullptr for none
+    int Occurrence;
+    bool DestroyOption1;  // the real back end finds the control gone
+    QString Kind;
+    int WindowsShown;  // before the report
+};
+
+class QtRunTimeError : public QtBackEnd, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(QtRunTimeError, IsReportedInChineseAndEndsTheProgram)
+{
+    const ErrorCase& c = GetParam();
+    FailingWindowSystem failing(ws);
+    if (c.FailingOperation != nullptr) failing.FailOn(c.FailingOperation, c.Occurrence);
+    Form1 form(failing, c.Start);
+    std::vector<QPointer<QWidget>> windows;
+    QString text, title, button;
+    quiz::QuizState atReport{};
+    user.Play([&] {
+        if (QMessageBox* box = testing_support::ErrorReport()) {
+            text = box->text();
+            title = box->windowTitle();
+            button = box->buttons().value(0)->text();
+            atReport = form.State();
+            // Nothing of the program runs after the failure, even if the
+            // user gets at the old window's button.
+            if (!windows.empty() && windows.back()) {
+                Child<QPushButton>(windows.back(), "Command1")->click();
+            }
+            box->close();
+            return Next::Again;
+        }
+        QWidget* window = ws.WindowOf(form);
+        if (window == nullptr) return Next::Stop;
+        if (windows.empty() || windows.back() != window) windows.emplace_back(window);
+        if (c.DestroyOption1 && form.State().PageIndex == c.Start.PageIndex + 2) {
+            delete Child(window, "Option1");
+        }
+        QTest::mouseClick(Child(window, "Command1"), Qt::LeftButton);
+        return Next::Again;
+    });
+    EXPECT_EQ(ws.Run(form), winsys::RunTimeErrorExitStatus);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("运行时错误"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.Kind)) << text.toStdString();
+    EXPECT_EQ(title, QStringLiteral("运行时错误"));
+    EXPECT_EQ(button, QStringLiteral("确定")) << "Qt's translations are not loaded";
+    EXPECT_EQ(form.State().PageIndex, atReport.PageIndex);
+    EXPECT_EQ(static_cast<int>(windows.size()), c.WindowsShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, QtRunTimeError,
+    testing::Values(
+        ErrorCase{"CaptionAtStartUp", {}, "SetCaption", 1, false, "窗口操作失败", 0},
+        ErrorCase{"OptionRead", {}, "OptionValue", 1, false, "窗口操作失败", 3},
+        ErrorCase{"ShowOnTurn", {}, "Show", 1, false, "窗口操作失败", 1},
+        ErrorCase{"ControlDestroyed", {}, nullptr, 0, true, "窗口操作失败", 3},
+        ErrorCase{"PageIndexOverflow", {.PageIndex = 32767}, nullptr, 0, false, "溢出", 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
