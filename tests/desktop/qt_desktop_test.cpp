@@ -1,10 +1,9 @@
-// The window on a screen of twice the usual density (QT_SCALE_FACTOR=2, set
-// by the test's environment): every control keeps its designed place and
-// size in logical pixels, is drawn with twice as many device pixels, and its
-// text is drawn at that resolution, not enlarged from a low one.
+// The Qt window as a desktop sees it: its id and icon, and its look on a
+// screen of twice the usual density.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -59,7 +58,19 @@ double DetailedInkShare(const QImage& image)
     return ink == 0 ? 0.0 : static_cast<double>(detailed) / ink;
 }
 
-class HighDpi : public testing::Test {
+// Set before the window system starts Qt: a screen at scale factor 2, and
+// no installed icon theme that could stand in for the icon built in.
+struct HighDpiScreenWithoutIconTheme {
+    HighDpiScreenWithoutIconTheme()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_SCALE_FACTOR", "2");
+        qputenv("XDG_DATA_DIRS", "/nonexistent");
+        qputenv("XDG_DATA_HOME", "/nonexistent");
+    }
+};
+
+class QtDesktop : public testing::Test, private HighDpiScreenWithoutIconTheme {
 protected:
     void SetUp() override
     {
@@ -74,7 +85,26 @@ protected:
     QWidget* window = nullptr;
 };
 
-TEST_F(HighDpi, ControlsKeepTheirLogicalPlaceAndDoubleTheirDevicePixels)
+// The desktop entry's id, and the icon drawn by the build at each size.
+TEST_F(QtDesktop, WindowCarriesTheDesktopIdAndTheIcon)
+{
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral(QUIZ_APP_ID));
+    const QIcon icon = window->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : {16, 32, 48, 64, 128}) {
+        const QImage drawn(QStringLiteral(QUIZ_ICON_DIR "/%1x%1/apps/" QUIZ_APP_ID ".png").arg(size));
+        ASSERT_FALSE(drawn.isNull()) << size;
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
+        const QImage shown = icon.pixmap(QSize(size, size), 1.0).toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+                  drawn.convertToFormat(QImage::Format_ARGB32))
+            << size;
+    }
+}
+
+// Every control keeps its designed place and size in logical pixels and is
+// drawn with twice as many device pixels.
+TEST_F(QtDesktop, ControlsKeepTheirLogicalPlaceAndDoubleTheirDevicePixels)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Form1"));
 
@@ -90,7 +120,8 @@ TEST_F(HighDpi, ControlsKeepTheirLogicalPlaceAndDoubleTheirDevicePixels)
     }
 }
 
-TEST_F(HighDpi, TextIsDrawnAtDeviceResolution)
+// Text is drawn at device resolution, not enlarged from a low one.
+TEST_F(QtDesktop, TextIsDrawnAtDeviceResolution)
 {
     for (const char* name : {"Label1", "Option1", "Command1"}) {
         QWidget* control = window->findChild<QWidget*>(QString::fromLatin1(name));
