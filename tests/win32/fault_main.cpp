@@ -1,0 +1,61 @@
+// Test builds of quiz.exe that end in a run-time error, so that the error's
+// report can be seen from outside. QUIZ_FAULT chooses the fault.
+#include <string>
+
+#include "window/form1.h"
+#include "winsys/run_time_error.h"
+
+namespace {
+
+#if QUIZ_FAULT == 1
+// The next press overflows PageIndex. No page has that index, so the window
+// shows its design state.
+constexpr quiz::QuizState Start{.PageIndex = 32767, .Score = 0};
+
+int Run(winsys::WindowSystem& windowSystem)
+{
+    window::Form1 form(windowSystem, Start);
+    return windowSystem.Run(form);
+}
+#elif QUIZ_FAULT == 2
+// The Win32 window system, except that it rejects every caption, as a failing
+// SetWindowTextW would: the first page fails while it is being loaded.
+class RejectingCaptions final : public winsys::WindowSystem {
+public:
+    explicit RejectingCaptions(winsys::WindowSystem& real) : real_(real) {}
+    int Run(winsys::Form& startup) override { return real_.Run(startup); }
+    void Show(winsys::Form& form) override { real_.Show(form); }
+    void Unload(winsys::Form& form) override { real_.Unload(form); }
+    void SetCaption(winsys::Form&, winsys::ControlId, std::u16string_view) override
+    {
+        throw winsys::RunTimeError("SetWindowTextW failed (injected)");
+    }
+    void SetVisible(winsys::Form& form, winsys::ControlId control, bool visible) override
+    {
+        real_.SetVisible(form, control, visible);
+    }
+    std::int16_t OptionValue(winsys::Form& form, winsys::ControlId control) override
+    {
+        return real_.OptionValue(form, control);
+    }
+
+private:
+    winsys::WindowSystem& real_;
+};
+
+int Run(winsys::WindowSystem& windowSystem)
+{
+    RejectingCaptions rejecting(windowSystem);
+    return window::StartUp(rejecting);
+}
+#else
+#error "QUIZ_FAULT must be 1 (overflow) or 2 (rejected caption)"
+#endif
+
+}  // namespace
+
+int main()
+{
+    const auto windowSystem = winsys::CreateWindowSystem();
+    return Run(*windowSystem);
+}

@@ -1,0 +1,513 @@
+// Drives quiz.exe from outside, as its user would, through the window
+// handles Windows gives every program:
+//
+//   quiz_driver walk QUIZ ANSWERS [STOP_PAGE [wm_close|sc_close]]
+//       walks the quiz, choosing per question page the letters of ANSWERS
+//       (comma-separated; "-" chooses nothing, "AB" chooses A and then B), and
+//       closes the window on STOP_PAGE (default: the result page)
+//   quiz_driver keyboard QUIZ
+//       Tab, Space and the arrow keys on the first question pages
+//   quiz_driver error QUIZ click|start overflow|window
+//       a test build that fails on the first click or at start-up: its report
+//
+// Prints what it checks; exits 0 when everything held, 1 otherwise.
+#include <fcntl.h>
+#include <io.h>
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "winsys/run_time_error.h"
+#include "winsys/utf.h"
+#include "winsys/win32/control_ids.h"
+#include "winsys/win32/windows_api.h"
+#include "winsys/window_system.h"
+
+namespace {
+
+using winsys::win32::ControlWindowId;
+
+// Form1's controls, by their place in its design.
+enum Control { Label1, Option1, Option2, Option3, Command1 };
+constexpr std::array<Control, 3> Options{Option1, Option2, Option3};
+
+struct Page {
+    std::u16string_view Label;  // empty on the result page: the score text
+    std::optional<std::array<std::u16string_view, 3>> Options;  // no value: all hidden
+    std::optional<std::u16string_view> Button;                  // no value: hidden
+};
+
+// What each page shows, by PageIndex.
+const std::array<Page, 13> Pages{{
+    {u"这是一个测试系统的简单实现", std::nullopt, u"开始使用"},  // page 0
+    {u"欢迎来到澄枫学苑", std::nullopt, u"开始测试"},  // page 1
+    {u"第1题 贾宝玉的“第一次”给了谁?  ", {{u"A 袭人 ", u"B 晴雯 ", u"C 黛玉 "}}, u"下一题"},  // page 2
+    {u"第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  ", {{u"A 贾珍的妻子 ", u"B 贾蓉的妻子 ", u"C 贾琏的妻子 "}}, u"下一题"},  // page 3
+    {u"第3题 二十三回贾宝玉在花园偷看的<会真记>其实就是?  ", {{u"A 桃花扇 ", u"B 金瓶梅 ", u"C 西厢记 "}}, u"下一题"},  // page 4
+    {u"第4题 四十一回刘姥姥大观园酒醉误闯了谁的屋子?  ", {{u"A 林黛玉 ", u"B 贾宝玉 ", u"  C 薛宝钗 "}}, u"下一题"},  // page 5
+    {u"第5题 风月宝鉴是赖头道士给谁的镜子?  ", {{u"A 贾琏 ", u"B 贾珍 ", u"C 贾瑞 "}}, u"下一题"},  // page 6
+    {u"第6题 十二钗里被嫁给所谓的“中山狼”的人是谁?  ", {{u"A 贾元春 ", u"B 贾迎春 ", u"C 贾探春 "}}, u"下一题"},  // page 7
+    {u"第7题 海棠诗社是在谁的住所里结成的?  ", {{u"A 贾探春 ", u"B 史湘云 ", u"C 李纨 "}}, u"下一题"},  // page 8
+    {u"第8题 金钏是怎么死的?  ", {{u"A 吞金 ", u"B 上吊 ", u"C 投井 "}}, u"下一题"},  // page 9
+    {u"第9题 二十八回贾宝玉与蒋玉是在谁设的宴会上认识的?  ", {{u"A 宝玉自己 ", u"B 冯紫英 ", u"C 薛蟠 "}}, u"下一题"},  // page 10
+    {u"第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  ", {{u"A 贾蓉 ", u"B 贾芸 ", u"C 贾瑞 "}}, u"交卷"},  // page 11
+    {u"", std::nullopt, std::nullopt},  // page 12
+}};
+
+// The option that scores on each page, by PageIndex; 0 where none does.
+constexpr std::array<char, 13> AnswerKey{0, 0, 'A', 'B', 'C', 'B', 'C', 'B', 'C', 'C', 'B', 'B', 0};
+
+constexpr int ResultPage = 12;
+
+HANDLE quizProcess = nullptr;  // ended by Fail, so that no quiz outlives its test
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    std::printf("FAIL: %s\n", what.c_str());
+    std::fflush(stdout);
+    if (quizProcess != nullptr) TerminateProcess(quizProcess, 99);
+    std::exit(1);
+}
+
+void Check(bool holds, const std::string& what)
+{
+    if (!holds) Fail(what);
+}
+
+void Passed(const std::string& what)
+{
+    std::printf("ok: %s\n", what.c_str());
+    std::fflush(stdout);
+}
+
+std::string Utf8(std::u16string_view text) { return winsys::ToUtf8(text); }
+
+std::string Quoted(std::u16string_view text) { return "\"" + Utf8(text) + "\""; }
+
+bool Running() { return WaitForSingleObject(quizProcess, 0) == WAIT_TIMEOUT; }
+
+// Polls until `condition` gives a value. The quiz is never timed: the limit
+// only keeps a broken quiz from hanging the test.
+template <class Condition>
+auto WaitFor(Condition condition, const std::string& what)
+{
+    for (int attempt = 0; attempt < 2400; ++attempt) {
+        if (auto value = condition()) return value;
+        Sleep(50);
+    }
+    Fail("gave up waiting for " + what);
+}
+
+struct Quiz {
+    PROCESS_INFORMATION Info{};
+};
+
+Quiz Start(const std::wstring& path)
+{
+    Quiz quiz;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + path + L"\"";
+    Check(CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         nullptr, &startup, &quiz.Info) != 0,
+          "start the quiz (error " + std::to_string(GetLastError()) + ")");
+    quizProcess = quiz.Info.hProcess;
+    return quiz;
+}
+
+DWORD ExitStatus(const Quiz& quiz)
+{
+    WaitFor([&] { return !Running(); }, "the quiz to end");
+    DWORD status = 0;
+    GetExitCodeProcess(quiz.Info.hProcess, &status);
+    return status;
+}
+
+std::u16string Text(HWND window)
+{
+    const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const auto copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    return std::u16string(text.begin(), text.begin() + copied);
+}
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+struct WindowSearch {
+    DWORD Process;
+    std::vector<HWND> Found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM data)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search.Process && IsWindowVisible(window)) search.Found.push_back(window);
+    return TRUE;
+}
+
+// The visible top-level windows of the quiz's process.
+std::vector<HWND> QuizWindows(const Quiz& quiz)
+{
+    WindowSearch search{quiz.Info.dwProcessId, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// The quiz's one window titled "Form1", or nullptr while there is none.
+HWND FormWindow(const Quiz& quiz)
+{
+    HWND form = nullptr;
+    for (const HWND window : QuizWindows(quiz)) {
+        if (ClassName(window) == L"#32770" || Text(window) != u"Form1") continue;
+        Check(form == nullptr, "one Form1 window at a time");
+        form = window;
+    }
+    return form;
+}
+
+HWND MessageBoxWindow(const Quiz& quiz)
+{
+    for (const HWND window : QuizWindows(quiz)) {
+        if (ClassName(window) == L"#32770") return window;
+    }
+    return nullptr;
+}
+
+HWND ControlOf(HWND form, Control control)
+{
+    const HWND window = GetDlgItem(form, ControlWindowId(control));
+    Check(window != nullptr, "Form1 has control " + std::to_string(control));
+    return window;
+}
+
+bool Checked(HWND form, Control option)
+{
+    return SendMessageW(ControlOf(form, option), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+HWND Focus(const Quiz& quiz)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(quiz.Info.dwThreadId, &info) ? info.hwndFocus : nullptr;
+}
+
+// Lets the quiz finish what it is doing before a state is read.
+void Settle(const Quiz& quiz, HWND form)
+{
+    WaitForInputIdle(quiz.Info.hProcess, 10000);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
+}
+
+std::u16string ResultText(int score)
+{
+    const std::string digits = std::to_string(score);
+    return u"您的得分是 " + std::u16string(digits.begin(), digits.end()) + u"分";
+}
+
+// Everything the page shows, and that it arrived with no option checked.
+void CheckPage(HWND form, int page, int score)
+{
+    const std::string where = "page " + std::to_string(page) + ": ";
+    const Page& expected = Pages[page];
+    Check(Text(form) == u"Form1", where + "title Form1");
+
+    const HWND label = ControlOf(form, Label1);
+    const std::u16string labelText = page == ResultPage ? ResultText(score)
+                                                        : std::u16string(expected.Label);
+    Check(IsWindowVisible(label), where + "Label1 visible");
+    Check(Text(label) == labelText,
+          where + "Label1 reads " + Quoted(Text(label)) + ", not " + Quoted(labelText));
+
+    for (std::size_t i = 0; i < Options.size(); ++i) {
+        const HWND option = ControlOf(form, Options[i]);
+        const std::string name = "Option" + std::to_string(i + 1);
+        Check(!Checked(form, Options[i]), where + name + " arrives unchecked");
+        if (!expected.Options) {
+            Check(!IsWindowVisible(option), where + name + " hidden");
+            continue;
+        }
+        const std::u16string_view text = (*expected.Options)[i];
+        Check(IsWindowVisible(option), where + name + " visible");
+        Check(Text(option) == text,
+              where + name + " reads " + Quoted(Text(option)) + ", not " + Quoted(text));
+    }
+
+    const HWND button = ControlOf(form, Command1);
+    if (!expected.Button) {
+        Check(!IsWindowVisible(button), where + "Command1 hidden");
+    } else {
+        Check(IsWindowVisible(button), where + "Command1 visible");
+        Check(Text(button) == *expected.Button,
+              where + "Command1 reads " + Quoted(Text(button)) + ", not " + Quoted(*expected.Button));
+    }
+    Passed(where + "texts, visibility, no option checked" +
+           (page == ResultPage ? ", score text " + Quoted(labelText) : ""));
+}
+
+// The first focus: the first tab stop, never an option's check.
+void CheckFirstFocus(const Quiz& quiz, HWND form, int page)
+{
+    const Control first = Pages[page].Options ? Option1 : Command1;
+    if (!Pages[page].Button && !Pages[page].Options) return;  // nothing to focus
+    const HWND expected = ControlOf(form, first);
+    WaitFor([&] { return Focus(quiz) == expected; },
+            "page " + std::to_string(page) + ": first focus on control " + std::to_string(first));
+    Settle(quiz, form);
+    for (const Control option : Options) {
+        Check(!Checked(form, option), "page " + std::to_string(page) + ": focus checked nothing");
+    }
+}
+
+// A new window for the next page: its own handle, the old one gone.
+HWND NextPage(const Quiz& quiz, std::vector<HWND>& seen, int page)
+{
+    const HWND form = WaitFor(
+        [&]() -> HWND {
+            Check(Running(), "the quiz runs on to page " + std::to_string(page));
+            const HWND found = FormWindow(quiz);
+            for (const HWND old : seen) {
+                if (found == old) return nullptr;
+            }
+            return found;
+        },
+        "the window of page " + std::to_string(page));
+    for (const HWND old : seen) Check(!IsWindow(old), "the previous page's window is destroyed");
+    seen.push_back(form);
+    Settle(quiz, form);
+    return form;
+}
+
+void Choose(HWND form, char letter, int page)
+{
+    const Control chosen = Options[static_cast<std::size_t>(letter - 'A')];
+    SendMessageW(ControlOf(form, chosen), BM_CLICK, 0, 0);
+    for (const Control option : Options) {
+        Check(Checked(form, option) == (option == chosen),
+              "page " + std::to_string(page) + ": only option " + letter + " checked");
+    }
+}
+
+void Close(HWND form, const std::string& how)
+{
+    if (how == "sc_close") {
+        PostMessageW(form, WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else {
+        PostMessageW(form, WM_CLOSE, 0, 0);
+    }
+}
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(',', start)) != std::string::npos; start = end + 1) {
+        parts.push_back(text.substr(start, end - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+int Walk(const std::wstring& path, const std::string& answers, int stopPage, const std::string& how)
+{
+    const auto choices = Split(answers);
+    for (const auto& choice : choices) {
+        for (const char letter : choice) {
+            Check(letter == '-' || (letter >= 'A' && letter <= 'C'), "answers are A, B, C or -");
+        }
+    }
+    const Quiz quiz = Start(path);
+    std::vector<HWND> seen;
+    int score = 0;
+    for (int page = 0;; ++page) {
+        const HWND form = NextPage(quiz, seen, page);
+        CheckPage(form, page, score);
+        CheckFirstFocus(quiz, form, page);
+        if (page == stopPage || page == ResultPage) {
+            Close(form, how);
+            break;
+        }
+        if (Pages[page].Options) {
+            const std::size_t question = static_cast<std::size_t>(page - 2);
+            const std::string choice = question < choices.size() ? choices[question] : "-";
+            char last = 0;
+            for (const char letter : choice) {
+                if (letter == '-') continue;
+                Choose(form, letter, page);
+                last = letter;
+            }
+            if (last == AnswerKey[page]) score += 10;
+        }
+        SendMessageW(ControlOf(form, Command1), BM_CLICK, 0, 0);
+    }
+    const DWORD status = ExitStatus(quiz);
+    Check(status == 0, "exit status 0 after " + how + ", not " + std::to_string(status));
+    Passed(how + " on page " + std::to_string(std::min(stopPage, ResultPage)) + " ends the quiz, status 0");
+    return 0;
+}
+
+void PostKey(HWND target, UINT key)
+{
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key, 0)) << 16;  // MAPVK_VK_TO_VSC
+    PostMessageW(target, WM_KEYDOWN, key, scan | 1);
+    PostMessageW(target, WM_KEYUP, key, scan | 1 | static_cast<LPARAM>(0xC0000000u));
+}
+
+// Presses `key` on the focused control and waits for the focus to land on `to`.
+void Press(const Quiz& quiz, HWND form, UINT key, Control to, const std::string& what)
+{
+    PostKey(Focus(quiz), key);
+    const HWND expected = ControlOf(form, to);
+    WaitFor([&] { return Focus(quiz) == expected; }, what);
+    Settle(quiz, form);
+}
+
+void CheckChecked(HWND form, std::optional<Control> only, const std::string& what)
+{
+    for (const Control option : Options) {
+        Check(Checked(form, option) == (only == option), what);
+    }
+    Passed(what);
+}
+
+int Keyboard(const std::wstring& path)
+{
+    const Quiz quiz = Start(path);
+    std::vector<HWND> seen;
+    // Pages 0 and 1: the button has the focus; Space presses it.
+    for (int page = 0; page < 2; ++page) {
+        const HWND form = NextPage(quiz, seen, page);
+        CheckPage(form, page, 0);
+        CheckFirstFocus(quiz, form, page);
+        PostKey(Focus(quiz), VK_SPACE);
+    }
+    // Question 1: the arrows move the choice through the group and round.
+    HWND form = NextPage(quiz, seen, 2);
+    CheckPage(form, 2, 0);
+    CheckFirstFocus(quiz, form, 2);
+    CheckChecked(form, std::nullopt, "question 1: Option1 focused, nothing checked");
+    Press(quiz, form, VK_DOWN, Option2, "Down to Option2");
+    CheckChecked(form, Option2, "Down checks Option2 only");
+    Press(quiz, form, VK_DOWN, Option3, "Down to Option3");
+    Press(quiz, form, VK_DOWN, Option1, "Down wraps to Option1");
+    CheckChecked(form, Option1, "Down from Option3 wraps round to Option1");
+    Press(quiz, form, VK_UP, Option3, "Up to Option3");
+    CheckChecked(form, Option3, "Up checks Option3 only");
+    Press(quiz, form, VK_TAB, Command1, "Tab to Command1");
+    CheckChecked(form, Option3, "Tab leaves the choice alone");
+    Press(quiz, form, VK_TAB, Option3, "Tab back into the group");
+    Passed("Tab enters the group at its checked option");
+    Press(quiz, form, VK_TAB, Command1, "Tab to Command1");
+    PostKey(Focus(quiz), VK_SPACE);  // C, not the key's A
+
+    // Question 2: Space checks the focused option; a new page arrives clean.
+    form = NextPage(quiz, seen, 3);
+    CheckPage(form, 3, 0);
+    CheckFirstFocus(quiz, form, 3);
+    PostKey(Focus(quiz), VK_SPACE);
+    WaitFor([&] { return Checked(form, Option1); }, "Space to check Option1");
+    CheckChecked(form, Option1, "Space checks the focused Option1");
+    Press(quiz, form, VK_DOWN, Option2, "Down to Option2");
+    Press(quiz, form, VK_TAB, Command1, "Tab to Command1");
+    PostKey(Focus(quiz), VK_SPACE);  // B, the key's
+
+    form = NextPage(quiz, seen, 4);
+    CheckPage(form, 4, 10);
+    CheckFirstFocus(quiz, form, 4);
+    Passed("question 3 arrives with the focus on Option1 and nothing checked");
+    for (int page = 4; page < ResultPage; ++page) {
+        if (page > 4) {
+            form = NextPage(quiz, seen, page);
+            CheckPage(form, page, 10);
+        }
+        SendMessageW(ControlOf(form, Command1), BM_CLICK, 0, 0);
+    }
+    form = NextPage(quiz, seen, ResultPage);
+    CheckPage(form, ResultPage, 10);
+    Close(form, "wm_close");
+    const DWORD status = ExitStatus(quiz);
+    Check(status == 0, "exit status 0 after the close, not " + std::to_string(status));
+    Passed("the keyboard's answers scored 10; closing ended the quiz, status 0");
+    return 0;
+}
+
+// The report: a message box in Chinese, no quiz window left, and the
+// error's exit status once it is acknowledged.
+int Error(const std::wstring& path, const std::string& when, const std::string& kind)
+{
+    const std::u16string kindText = kind == "overflow" ? u"溢出" : u"窗口操作失败";
+    const Quiz quiz = Start(path);
+    if (when == "click") {
+        // No page has the test build's PageIndex: the window is at its design.
+        std::vector<HWND> seen;
+        const HWND form = NextPage(quiz, seen, -1);
+        const std::array<std::u16string_view, 5> design{u"Label1", u"Option1", u"Option2",
+                                                        u"Option3", u"下一题"};
+        for (int control = Label1; control <= Command1; ++control) {
+            const HWND window = ControlOf(form, static_cast<Control>(control));
+            Check(IsWindowVisible(window) && Text(window) == design[control],
+                  "design state: control " + std::to_string(control) + " reads " +
+                      Quoted(Text(window)));
+        }
+        Passed("the window shows its design state");
+        PostMessageW(ControlOf(form, Command1), BM_CLICK, 0, 0);
+    }
+    const HWND box = WaitFor([&] { return MessageBoxWindow(quiz); }, "the error's message box");
+    Check(Text(box) == winsys::RunTimeErrorTitle, "report titled " + Quoted(winsys::RunTimeErrorTitle) +
+                                                      ", not " + Quoted(Text(box)));
+    std::u16string message;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) == L"Static") message += Text(child);
+    }
+    const std::u16string start = u"运行时错误：" + kindText;
+    Check(message.starts_with(start), "report reads " + Quoted(message) + ", not " + Quoted(start) + "...");
+    Check(FormWindow(quiz) == nullptr, "no quiz window is left while the report shows");
+    Passed("report " + Quoted(message));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    const DWORD status = ExitStatus(quiz);
+    Check(status == static_cast<DWORD>(winsys::RunTimeErrorExitStatus),
+          "exit status " + std::to_string(winsys::RunTimeErrorExitStatus) + " after the report, not " +
+              std::to_string(status));
+    Passed("the quiz ended with status " + std::to_string(status));
+    return 0;
+}
+
+int Usage()
+{
+    std::printf("usage: quiz_driver walk QUIZ ANSWERS [STOP_PAGE [wm_close|sc_close]]\n"
+                "       quiz_driver keyboard QUIZ\n"
+                "       quiz_driver error QUIZ click|start overflow|window\n");
+    return 2;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    _setmode(_fileno(stdout), _O_BINARY);  // LF, not CR LF, on the Unix side
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        args.push_back(Utf8(std::u16string(argv[i], argv[i] + wcslen(argv[i]))));
+    }
+    if (argc < 3) return Usage();
+    const std::wstring quiz = argv[2];
+    if (args[1] == "walk" && argc >= 4 && argc <= 6) {
+        return Walk(quiz, args[3], argc >= 5 ? std::stoi(args[4]) : ResultPage,
+                    argc >= 6 ? args[5] : "wm_close");
+    }
+    if (args[1] == "keyboard" && argc == 3) return Keyboard(quiz);
+    if (args[1] == "error" && argc == 5) return Error(quiz, args[3], args[4]);
+    return Usage();
+}

@@ -1,0 +1,539 @@
+#include "win32_window_system.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "caption.h"
+#include "control_ids.h"
+#include "dpi.h"
+#include "last_error.h"
+#include "winsys/run_time_error.h"
+#include "winsys/twips.h"
+
+namespace winsys::win32 {
+
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 text is UTF-16");
+
+constexpr wchar_t WindowClassName[] = L"QuizForm";
+constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD WindowExStyle = 0;
+constexpr WORD IconResource = 1;
+
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+int Pixels(int twips, UINT dpi) { return TwipsToPixels(twips, static_cast<int>(dpi)); }
+
+// The control's own style, whatever its parent's: a window being loaded is
+// not displayed yet.
+bool HasStyle(HWND control, DWORD style)
+{
+    return (static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE)) & style) == style;
+}
+
+bool IsArrowKey(WPARAM key)
+{
+    return key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT;
+}
+
+// Option buttons are checked by the back end, never by the button itself: an
+// auto radio button would check itself on its first focus.
+DWORD ControlStyle(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Label:
+        return SS_LEFT | SS_NOPREFIX;  // SS_LEFT wraps at the box's width
+    case ControlKind::OptionButton:
+        return BS_RADIOBUTTON | BS_MULTILINE;
+    case ControlKind::CommandButton:
+        return BS_PUSHBUTTON | WS_TABSTOP;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Win32WindowSystem* Win32WindowSystem::instance_ = nullptr;
+WNDPROC Win32WindowSystem::buttonProc_ = nullptr;
+
+Win32WindowSystem::Win32WindowSystem(HINSTANCE instance) : module_(instance) { instance_ = this; }
+
+Win32WindowSystem::~Win32WindowSystem()
+{
+    DestroyAll();
+    instance_ = nullptr;
+}
+
+// ---- program operations -------------------------------------------------
+
+int Win32WindowSystem::Run(Form& startup)
+{
+    Guard([&] {
+        RegisterWindowClass();
+        Show(startup);
+    });
+    MSG message;
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) break;
+        if (got == -1) {
+            Fail(RunTimeErrorMessage(LastError("GetMessageW")));
+            break;
+        }
+        if (!DialogMessage(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return failed_ ? RunTimeErrorExitStatus : 0;
+}
+
+void Win32WindowSystem::Show(Form& form)
+{
+    if (Find(form) == nullptr) Load(form);
+    const HWND handle = LoadedFor(form).Handle;
+    ShowWindow(handle, SW_SHOW);
+    UpdateWindow(handle);
+}
+
+void Win32WindowSystem::Unload(Form& form)
+{
+    LoadedWindow* window = Find(form);
+    if (window == nullptr) return;
+    window->Unloading = true;
+    // WM_NCDESTROY drops the record; nothing here touches it afterwards.
+    if (!DestroyWindow(window->Handle)) throw LastError("DestroyWindow");
+}
+
+void Win32WindowSystem::SetCaption(Form& form, ControlId control, std::u16string_view text)
+{
+    const HWND handle = ControlWindow(form, control);
+    const bool button = form.Design().Controls[control].Kind != ControlKind::Label;
+    const std::wstring caption = Wide(button ? std::u16string_view(ButtonCaption(text)) : text);
+    if (!SetWindowTextW(handle, caption.c_str())) throw LastError("SetWindowTextW");
+}
+
+void Win32WindowSystem::SetVisible(Form& form, ControlId control, bool visible)
+{
+    const HWND handle = ControlWindow(form, control);
+    LoadedWindow& window = LoadedFor(form);
+    if (!visible && GetFocus() == handle) {
+        const HWND next = GetNextDlgTabItem(window.Handle, handle, FALSE);
+        SetFocus(next != nullptr && next != handle ? next : window.Handle);
+    }
+    ShowWindow(handle, visible ? SW_SHOWNA : SW_HIDE);
+    UpdateGroupTabStop(window);
+}
+
+std::int16_t Win32WindowSystem::OptionValue(Form& form, ControlId control)
+{
+    const HWND handle = ControlWindow(form, control);
+    if (!IsOption(LoadedFor(form), control)) {
+        throw RunTimeError(std::string(form.Design().Controls[control].Name) +
+                           " is not an option button");
+    }
+    return SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED ? OptionSelected
+                                                                   : OptionNotSelected;
+}
+
+// ---- loading -------------------------------------------------------------
+
+void Win32WindowSystem::RegisterWindowClass()
+{
+    if (classRegistered_) return;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = module_;
+    windowClass.hIcon = LoadIconW(module_, MAKEINTRESOURCEW(IconResource));
+    windowClass.hIconSm = static_cast<HICON>(
+        LoadImageW(module_, MAKEINTRESOURCEW(IconResource), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = WindowClassName;
+    if (RegisterClassExW(&windowClass) == 0) throw LastError("RegisterClassExW");
+    classRegistered_ = true;
+}
+
+void Win32WindowSystem::Load(Form& form)
+{
+    LoadedWindow& window = *loaded_.emplace_back(std::make_unique<LoadedWindow>());
+    window.Owner = &form;
+    const WindowDesign& design = form.Design();
+    const std::wstring title = Wide(design.Title);
+    // The position is in the system's DPI: the monitor, and so the window's
+    // own DPI, is known only once the window exists.
+    const UINT systemDpi = SystemDpi();
+    window.Handle = CreateWindowExW(WindowExStyle, WindowClassName, title.c_str(), WindowStyle,
+                                    Pixels(design.ClientLeft, systemDpi),
+                                    Pixels(design.ClientTop, systemDpi), 0, 0, nullptr, nullptr,
+                                    module_, nullptr);
+    if (window.Handle == nullptr) throw LastError("CreateWindowExW");
+    window.Dpi = WindowDpi(window.Handle);
+    window.Font = CreateMessageFont(window.Dpi);
+
+    RECT frame{0, 0, Pixels(design.ClientWidth, window.Dpi), Pixels(design.ClientHeight, window.Dpi)};
+    AdjustForDpi(frame, WindowStyle, WindowExStyle, window.Dpi);
+    if (!SetWindowPos(window.Handle, nullptr, Pixels(design.ClientLeft, systemDpi) + frame.left,
+                      Pixels(design.ClientTop, systemDpi) + frame.top, frame.right - frame.left,
+                      frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE)) {
+        throw LastError("SetWindowPos");
+    }
+    CreateControls(window);
+    form.OnLoad();
+}
+
+// Children are created in tab order, which is the order the dialog manager
+// walks them in; the option buttons form one group.
+void Win32WindowSystem::CreateControls(LoadedWindow& window)
+{
+    const auto& designs = window.Owner->Design().Controls;
+    window.Controls.assign(designs.size(), nullptr);
+    bool previousWasOption = false;
+    bool first = true;
+    for (const ControlId id : TabOrder(window)) {
+        const ControlDesign& design = designs[id];
+        const bool option = design.Kind == ControlKind::OptionButton;
+        DWORD style = WS_CHILD | WS_VISIBLE | ControlStyle(design.Kind);
+        if (first || option != previousWasOption) style |= WS_GROUP;
+        first = false;
+        previousWasOption = option;
+
+        const std::wstring caption =
+            Wide(design.Kind == ControlKind::Label ? std::u16string(design.Caption)
+                                                   : ButtonCaption(design.Caption));
+        const HWND control = CreateWindowExW(
+            0, design.Kind == ControlKind::Label ? L"STATIC" : L"BUTTON", caption.c_str(), style,
+            Pixels(design.Left, window.Dpi), Pixels(design.Top, window.Dpi),
+            Pixels(design.Width, window.Dpi), Pixels(design.Height, window.Dpi), window.Handle,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlWindowId(id))), module_, nullptr);
+        if (control == nullptr) throw LastError("CreateWindowExW");
+        window.Controls[id] = control;
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(window.Font), FALSE);
+        if (option) {
+            const auto previous =
+                reinterpret_cast<WNDPROC>(SetWindowLongPtrW(control, GWLP_WNDPROC,
+                                                            reinterpret_cast<LONG_PTR>(OptionProc)));
+            if (previous == nullptr) throw LastError("SetWindowLongPtrW");
+            buttonProc_ = previous;
+        }
+    }
+    UpdateGroupTabStop(window);
+}
+
+void Win32WindowSystem::LayOut(LoadedWindow& window)
+{
+    const auto& designs = window.Owner->Design().Controls;
+    for (ControlId id = 0; id < designs.size(); ++id) {
+        const ControlDesign& design = designs[id];
+        SetWindowPos(window.Controls[id], nullptr, Pixels(design.Left, window.Dpi),
+                     Pixels(design.Top, window.Dpi), Pixels(design.Width, window.Dpi),
+                     Pixels(design.Height, window.Dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(window.Controls[id], WM_SETFONT, reinterpret_cast<WPARAM>(window.Font), TRUE);
+    }
+}
+
+// ---- messages ------------------------------------------------------------
+
+LRESULT CALLBACK Win32WindowSystem::WindowProc(HWND handle, UINT message, WPARAM wParam,
+                                               LPARAM lParam)
+{
+    if (instance_ == nullptr) return DefWindowProcW(handle, message, wParam, lParam);
+    return instance_->HandleMessage(handle, message, wParam, lParam);
+}
+
+// Lets the back end tell a click from the notification an option button
+// sends when it merely receives the focus.
+LRESULT CALLBACK Win32WindowSystem::OptionProc(HWND handle, UINT message, WPARAM wParam,
+                                               LPARAM lParam)
+{
+    if (message == WM_SETFOCUS && instance_ != nullptr) {
+        ++instance_->focusArriving_;
+        const LRESULT result = CallWindowProcW(buttonProc_, handle, message, wParam, lParam);
+        --instance_->focusArriving_;
+        return result;
+    }
+    return CallWindowProcW(buttonProc_, handle, message, wParam, lParam);
+}
+
+LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LoadedWindow* window = Find(handle);
+    if (window == nullptr) return DefWindowProcW(handle, message, wParam, lParam);
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+            // The click may unload this window: nothing touches it afterwards.
+            ButtonClicked(*window, reinterpret_cast<HWND>(lParam));
+            return 0;
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(handle, focus)) window->LastFocus = focus;
+        } else if (HIWORD(wParam) == 0) {  // not minimised
+            RestoreFocus(*window);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        RestoreFocus(*window);
+        return 0;
+    case WM_NEXTDLGCTL:
+        MoveFocus(*window, wParam, lParam);
+        return 0;
+    case WM_DPICHANGED: {
+        const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+        Guard([&] { DpiChanged(*window, HIWORD(wParam), suggested); });
+        return 0;
+    }
+    case WM_NCDESTROY:
+        Released(handle);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+void Win32WindowSystem::ButtonClicked(LoadedWindow& window, HWND control)
+{
+    const auto id = ControlOf(window, control);
+    if (!id) return;
+    switch (window.Owner->Design().Controls[*id].Kind) {
+    case ControlKind::OptionButton:
+        if (focusArriving_ == 0) Select(window, *id);
+        break;
+    case ControlKind::CommandButton: {
+        Form* form = window.Owner;
+        Guard([&] { form->OnClick(*id); });
+        break;
+    }
+    case ControlKind::Label:
+        break;
+    }
+}
+
+void Win32WindowSystem::Select(LoadedWindow& window, ControlId option)
+{
+    for (ControlId id = 0; id < window.Controls.size(); ++id) {
+        if (IsOption(window, id)) {
+            SendMessageW(window.Controls[id], BM_SETCHECK, id == option ? BST_CHECKED : BST_UNCHECKED,
+                         0);
+        }
+    }
+    UpdateGroupTabStop(window);
+}
+
+// Tab enters the option group once: at its checked option, or at its first
+// visible one while none is checked.
+void Win32WindowSystem::UpdateGroupTabStop(LoadedWindow& window)
+{
+    std::optional<ControlId> first;
+    std::optional<ControlId> checked;
+    for (const ControlId id : TabOrder(window)) {
+        if (!IsOption(window, id) || !HasStyle(window.Controls[id], WS_VISIBLE)) continue;
+        if (!first) first = id;
+        if (!checked && SendMessageW(window.Controls[id], BM_GETCHECK, 0, 0) == BST_CHECKED) {
+            checked = id;
+        }
+    }
+    const auto stop = checked ? checked : first;
+    for (ControlId id = 0; id < window.Controls.size(); ++id) {
+        if (!IsOption(window, id)) continue;
+        const LONG_PTR style = GetWindowLongPtrW(window.Controls[id], GWL_STYLE);
+        const LONG_PTR wanted = stop == id ? style | WS_TABSTOP : style & ~LONG_PTR{WS_TABSTOP};
+        if (wanted != style) SetWindowLongPtrW(window.Controls[id], GWL_STYLE, wanted);
+    }
+}
+
+// Focus arrives where it was when the window was last active, or on the
+// first tab stop. It never checks an option.
+void Win32WindowSystem::RestoreFocus(LoadedWindow& window)
+{
+    HWND target = window.LastFocus;
+    if (target == nullptr || !IsChild(window.Handle, target) || !HasStyle(target, WS_VISIBLE) ||
+        !IsWindowEnabled(target)) {
+        target = nullptr;
+        for (const ControlId id : TabOrder(window)) {
+            const HWND control = window.Controls[id];
+            if (control != nullptr && HasStyle(control, WS_VISIBLE | WS_TABSTOP) &&
+                IsWindowEnabled(control)) {
+                target = control;
+                break;
+            }
+        }
+    }
+    if (target != nullptr) SetFocus(target);
+}
+
+// What a dialog does with WM_NEXTDLGCTL, which the dialog manager sends for
+// Tab and the arrow keys: lParam set, wParam is the control; otherwise
+// wParam chooses the next (0) or previous tab stop.
+void Win32WindowSystem::MoveFocus(LoadedWindow& window, WPARAM wParam, LPARAM lParam)
+{
+    const HWND target = lParam != 0 ? reinterpret_cast<HWND>(wParam)
+                                    : GetNextDlgTabItem(window.Handle, GetFocus(), wParam != 0);
+    if (target != nullptr && IsChild(window.Handle, target)) SetFocus(target);
+}
+
+void Win32WindowSystem::DpiChanged(LoadedWindow& window, UINT dpi, const RECT& suggested)
+{
+    const HFONT font = CreateMessageFont(dpi);
+    const HFONT old = window.Font;
+    window.Font = font;
+    window.Dpi = dpi;
+    SetWindowPos(window.Handle, nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOut(window);
+    DeleteObject(old);
+}
+
+// The last message a window gets: its record goes, with its font. A window
+// the user closed ends the program when it was the last one.
+void Win32WindowSystem::Released(HWND handle)
+{
+    const auto found = std::ranges::find_if(
+        loaded_, [&](const auto& window) { return window->Handle == handle; });
+    if (found == loaded_.end()) return;
+    const bool closedByUser = !(*found)->Unloading;
+    if ((*found)->Font != nullptr) DeleteObject((*found)->Font);
+    loaded_.erase(found);
+    if (closedByUser && loaded_.empty() && !failed_) PostQuitMessage(0);
+}
+
+// Tab, Shift+Tab, the arrow keys and Space, as in a dialog. An arrow that
+// moves the focus within the option group moves the choice with it: the user
+// pressed a key to choose.
+bool Win32WindowSystem::DialogMessage(MSG& message)
+{
+    for (const auto& loaded : loaded_) {
+        LoadedWindow& window = *loaded;
+        if (message.hwnd != window.Handle && !IsChild(window.Handle, message.hwnd)) continue;
+        const HWND handle = window.Handle;
+        const auto from = ControlOf(window, message.hwnd);
+        const bool arrowInGroup = message.message == WM_KEYDOWN && IsArrowKey(message.wParam) &&
+                                  from && IsOption(window, *from);
+        // The message may unload the window: only its handle is used after this.
+        if (!IsDialogMessageW(handle, &message)) return false;
+        if (arrowInGroup && !failed_) {
+            if (LoadedWindow* still = Find(handle)) {
+                const auto to = ControlOf(*still, GetFocus());
+                if (to && *to != *from && IsOption(*still, *to)) Select(*still, *to);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- run-time errors -----------------------------------------------------
+
+template <class Call>
+void Win32WindowSystem::Guard(Call&& call)
+{
+    if (failed_) return;
+    try {
+        call();
+    } catch (const std::exception& error) {
+        Fail(RunTimeErrorMessage(error));
+    } catch (...) {
+        Fail(UnknownRunTimeErrorMessage());
+    }
+}
+
+// The report of a run-time error: no window of the program stays to be used,
+// the message is shown, and the loop ends with the error's status.
+void Win32WindowSystem::Fail(std::u16string_view report)
+{
+    if (failed_) return;
+    failed_ = true;
+    DestroyAll();
+    const std::wstring text = Wide(report);
+    const std::wstring title = Wide(RunTimeErrorTitle);
+    MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    PostQuitMessage(RunTimeErrorExitStatus);
+}
+
+void Win32WindowSystem::DestroyAll()
+{
+    while (!loaded_.empty()) {
+        LoadedWindow& window = *loaded_.front();
+        window.Unloading = true;
+        const HWND handle = window.Handle;
+        if (handle == nullptr || !DestroyWindow(handle) || Find(handle) != nullptr) {
+            // Never created, or not destroyable: drop the record all the same.
+            if (loaded_.front()->Font != nullptr) DeleteObject(loaded_.front()->Font);
+            loaded_.erase(loaded_.begin());
+        }
+    }
+}
+
+// ---- lookups -------------------------------------------------------------
+
+Win32WindowSystem::LoadedWindow* Win32WindowSystem::Find(HWND handle)
+{
+    for (const auto& window : loaded_) {
+        if (window->Handle == handle) return window.get();
+    }
+    return nullptr;
+}
+
+Win32WindowSystem::LoadedWindow* Win32WindowSystem::Find(const Form& form)
+{
+    for (const auto& window : loaded_) {
+        if (window->Owner == &form) return window.get();
+    }
+    return nullptr;
+}
+
+Win32WindowSystem::LoadedWindow& Win32WindowSystem::LoadedFor(Form& form)
+{
+    LoadedWindow* window = Find(form);
+    if (window == nullptr || window->Handle == nullptr) {
+        throw RunTimeError(std::string(form.Design().Name) + " is not loaded");
+    }
+    return *window;
+}
+
+HWND Win32WindowSystem::ControlWindow(Form& form, ControlId control)
+{
+    LoadedWindow& window = LoadedFor(form);
+    if (control >= window.Controls.size() || window.Controls[control] == nullptr) {
+        throw RunTimeError(std::string(form.Design().Name) + " has no control " +
+                           std::to_string(control));
+    }
+    return window.Controls[control];
+}
+
+std::optional<ControlId> Win32WindowSystem::ControlOf(const LoadedWindow& window,
+                                                      HWND control) const
+{
+    if (control == nullptr) return std::nullopt;
+    const auto found = std::ranges::find(window.Controls, control);
+    if (found == window.Controls.end()) return std::nullopt;
+    return static_cast<ControlId>(found - window.Controls.begin());
+}
+
+bool Win32WindowSystem::IsOption(const LoadedWindow& window, ControlId control) const
+{
+    return window.Owner->Design().Controls[control].Kind == ControlKind::OptionButton;
+}
+
+std::vector<ControlId> Win32WindowSystem::TabOrder(const LoadedWindow& window) const
+{
+    const auto& designs = window.Owner->Design().Controls;
+    std::vector<ControlId> order(designs.size());
+    for (ControlId id = 0; id < order.size(); ++id) order[id] = id;
+    std::ranges::sort(order, [&](ControlId a, ControlId b) {
+        return designs[a].TabIndex != designs[b].TabIndex ? designs[a].TabIndex < designs[b].TabIndex
+                                                           : a < b;
+    });
+    return order;
+}
+
+}  // namespace winsys::win32

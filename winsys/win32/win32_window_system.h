@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "windows_api.h"
+#include "winsys/window_system.h"
+
+namespace winsys::win32 {
+
+// The window system on plain Win32: one top-level window per load, its
+// controls as STATIC and BUTTON children, the message loop with the dialog
+// manager's keyboard handling. Single-threaded, one instance per process.
+class Win32WindowSystem final : public WindowSystem {
+public:
+    explicit Win32WindowSystem(HINSTANCE instance);
+    ~Win32WindowSystem() override;
+
+    int Run(Form& startup) override;
+    void Show(Form& form) override;
+    void Unload(Form& form) override;
+    void SetCaption(Form& form, ControlId control, std::u16string_view text) override;
+    void SetVisible(Form& form, ControlId control, bool visible) override;
+    std::int16_t OptionValue(Form& form, ControlId control) override;
+
+private:
+    struct LoadedWindow {
+        Form* Owner = nullptr;
+        HWND Handle = nullptr;
+        std::vector<HWND> Controls;  // by ControlId
+        HFONT Font = nullptr;        // released with the window
+        HWND LastFocus = nullptr;    // given back when the window is activated again
+        UINT Dpi = 96;
+        bool Unloading = false;      // destroyed by Unload, not closed by the user
+    };
+
+    static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK OptionProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+
+    void RegisterWindowClass();
+    void Load(Form& form);
+    void CreateControls(LoadedWindow& window);
+    void LayOut(LoadedWindow& window);
+    void ButtonClicked(LoadedWindow& window, HWND control);
+    void Select(LoadedWindow& window, ControlId option);
+    void UpdateGroupTabStop(LoadedWindow& window);
+    void RestoreFocus(LoadedWindow& window);
+    void MoveFocus(LoadedWindow& window, WPARAM wParam, LPARAM lParam);
+    void DpiChanged(LoadedWindow& window, UINT dpi, const RECT& suggested);
+    void Released(HWND handle);
+    bool DialogMessage(MSG& message);
+
+    // Runs one call into the program; a run-time error it raises is reported
+    // here, and the program ends.
+    template <class Call> void Guard(Call&& call);
+    void Fail(std::u16string_view report);
+    void DestroyAll();
+
+    LoadedWindow* Find(HWND handle);
+    LoadedWindow* Find(const Form& form);
+    LoadedWindow& LoadedFor(Form& form);
+    HWND ControlWindow(Form& form, ControlId control);
+    std::optional<ControlId> ControlOf(const LoadedWindow& window, HWND control) const;
+    bool IsOption(const LoadedWindow& window, ControlId control) const;
+    std::vector<ControlId> TabOrder(const LoadedWindow& window) const;
+
+    static Win32WindowSystem* instance_;
+    static WNDPROC buttonProc_;
+
+    HINSTANCE module_;
+    bool classRegistered_ = false;
+    bool failed_ = false;
+    int focusArriving_ = 0;  // inside an option's WM_SETFOCUS
+    std::vector<std::unique_ptr<LoadedWindow>> loaded_;  // at most a few
+};
+
+}  // namespace winsys::win32
