@@ -13,6 +13,10 @@ if [[ "${1:-}" != --inside ]]; then
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
+    # The buses' sockets go to a runtime directory of this run alone, so that
+    # runs side by side, or a desktop session of the same user, do not meet.
+    XDG_RUNTIME_DIR=$(mktemp -d) || exit 1
+    export XDG_RUNTIME_DIR
     exec dbus-run-session -- "$0" --inside "$@"
 fi
 shift
@@ -28,7 +32,7 @@ cleanup() {
         kill "${pids[i]}" 2>/dev/null
         wait "${pids[i]}" 2>/dev/null
     done
-    rm -rf "$scratch"
+    rm -rf "$scratch" "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
 
