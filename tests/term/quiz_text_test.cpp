@@ -1,0 +1,297 @@
+// The quiz-text program as a script sees it: input through a pipe, the whole
+// of standard output and standard error, and the exit status.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+    std::string Out;
+    std::string Err;
+    int Status = -1;  // the exit status, or minus the signal that ended it
+};
+
+enum class Stdout { Pipe, ReaderGone, Closed };
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) throw std::runtime_error(std::string(what) + " failed");
+}
+
+// Runs quiz-text with `input` on its standard input, collecting what it
+// writes until it ends.
+Outcome RunQuizText(const std::string& input, Stdout stdoutMode = Stdout::Pipe)
+{
+    std::signal(SIGPIPE, SIG_IGN);  // here, not in the child: see SETSIGDEF below
+    int in[2], out[2], err[2];
+    Check(pipe(in) == 0 && pipe(out) == 0 && pipe(err) == 0, "pipe");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    if (stdoutMode == Stdout::Closed) {
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    }
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    // The program must cope with a default SIGPIPE, as it gets from a shell.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    if (stdoutMode == Stdout::ReaderGone) {
+        close(out[0]);  // every write the program makes meets a closed pipe
+        out[0] = -1;
+    }
+    char* argv[] = {const_cast<char*>(QUIZ_TEXT), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, QUIZ_TEXT, &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    Check(spawned == 0, "posix_spawn");
+
+    Outcome outcome;
+    std::size_t written = 0;
+    pollfd fds[3] = {{in[1], POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[3] = {nullptr, &outcome.Out, &outcome.Err};
+    if (input.empty()) {
+        close(in[1]);
+        fds[0].fd = -1;
+    }
+    while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
+        Check(poll(fds, 3, -1) >= 0, "poll");
+        if (fds[0].fd >= 0 && fds[0].revents != 0) {
+            const ssize_t n = write(in[1], input.data() + written, input.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+            if (n < 0 || written == input.size()) {  // done, or the program stopped reading
+                close(in[1]);
+                fds[0].fd = -1;
+            }
+        }
+        for (int i = 1; i < 3; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+        }
+    }
+    int status = 0;
+    Check(waitpid(child, &status, 0) == child, "waitpid");
+    outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return outcome;
+}
+
+// What the pages show, as the quiz's texts read.
+struct QuestionText {
+    std::string Label;
+    std::array<std::string, 3> Options;
+};
+const std::array<QuestionText, 10> Questions{{
+    {"第1题 贾宝玉的“第一次”给了谁?  ", {"A 袭人 ", "B 晴雯 ", "C 黛玉 "}},
+    {"第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  ",
+     {"A 贾珍的妻子 ", "B 贾蓉的妻子 ", "C 贾琏的妻子 "}},
+    {"第3题 二十三回贾宝玉在花园偷看的<会真记>其实就是?  ", {"A 桃花扇 ", "B 金瓶梅 ", "C 西厢记 "}},
+    {"第4题 四十一回刘姥姥大观园酒醉误闯了谁的屋子?  ", {"A 林黛玉 ", "B 贾宝玉 ", "  C 薛宝钗 "}},
+    {"第5题 风月宝鉴是赖头道士给谁的镜子?  ", {"A 贾琏 ", "B 贾珍 ", "C 贾瑞 "}},
+    {"第6题 十二钗里被嫁给所谓的“中山狼”的人是谁?  ", {"A 贾元春 ", "B 贾迎春 ", "C 贾探春 "}},
+    {"第7题 海棠诗社是在谁的住所里结成的?  ", {"A 贾探春 ", "B 史湘云 ", "C 李纨 "}},
+    {"第8题 金钏是怎么死的?  ", {"A 吞金 ", "B 上吊 ", "C 投井 "}},
+    {"第9题 二十八回贾宝玉与蒋玉是在谁设的宴会上认识的?  ", {"A 宝玉自己 ", "B 冯紫英 ", "C 薛蟠 "}},
+    {"第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  ", {"A 贾蓉 ", "B 贾芸 ", "C 贾瑞 "}},
+}};
+
+const std::string Introduction = "这是一个测试系统的简单实现\n[开始使用]\n";
+const std::string Welcome = "欢迎来到澄枫学苑\n[开始测试]\n";
+const std::string Hint = "请输入 1、2、3 选择答案，直接回车继续，q 退出\n";
+
+// The option lines of question `number` (1 to 10) with option `selected`
+// (1 to 3, or 0 for none) marked.
+std::string OptionLines(int number, int selected)
+{
+    std::string lines;
+    for (int i = 0; i < 3; ++i) {
+        lines += (i + 1 == selected ? "(*) " : "( ) ") +
+                 Questions[static_cast<std::size_t>(number - 1)].Options[static_cast<std::size_t>(i)] +
+                 "\n";
+    }
+    return lines;
+}
+
+std::string Question(int number)
+{
+    const std::string button = number == 10 ? "交卷" : "下一题";
+    return Questions[static_cast<std::size_t>(number - 1)].Label + "\n" + OptionLines(number, 0) +
+           "[" + button + "]\n";
+}
+
+std::string Result(int score) { return "您的得分是 " + std::to_string(score) + "分\n"; }
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+TEST(QuizText, WalkByTheKeyMatchesTheTranscript)
+{
+    std::ifstream file(WALK_ALL_BY_KEY, std::ios::binary);
+    ASSERT_TRUE(file) << WALK_ALL_BY_KEY;
+    std::ostringstream transcript;
+    transcript << file.rdbuf();
+
+    const Outcome run = RunQuizText("\n\n1\n\n2\n\n3\n\n2\n\n3\n\n2\n\n3\n\n3\n\n2\n\n2\n\n");
+    EXPECT_EQ(run.Out, transcript.str());
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+}
+
+struct ScoreCase {
+    const char* Name;
+    const char* Answers;  // per question: the letter chosen, or '-' for none
+    const char* Form;     // how the letter is typed: "1" digits, "a" or "A" letters, " 1 \r" padded
+    int Score;
+};
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.Name; }
+
+class QuizTextScore : public testing::TestWithParam<ScoreCase> {};
+
+// Starts, answers each question as given, ends on the result page with the
+// end of input.
+TEST_P(QuizTextScore, EveryPageAndTheScore)
+{
+    const ScoreCase& c = GetParam();
+    std::string input = "\n\n";
+    std::string expected = Introduction + Welcome;
+    for (int q = 1; q <= 10; ++q) {
+        expected += Question(q);
+        const char letter = c.Answers[q - 1];
+        if (letter != '-') {
+            const int option = letter - 'A' + 1;
+            std::string typed = c.Form;
+            for (char& ch : typed) {
+                if (ch == '1') ch = static_cast<char>('0' + option);
+                if (ch == 'a') ch = static_cast<char>('a' + option - 1);
+                if (ch == 'A') ch = static_cast<char>('A' + option - 1);
+            }
+            input += typed + "\n";
+            expected += OptionLines(q, option);
+        }
+        input += "\n";
+    }
+    expected += Result(c.Score);
+
+    const Outcome run = RunQuizText(input);
+    EXPECT_EQ(run.Out, expected);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, QuizTextScore,
+    testing::Values(ScoreCase{"AllByTheKey", "ABCBCBCCBB", "1", 100},
+                    ScoreCase{"NoneSelected", "----------", "1", 0},
+                    ScoreCase{"FirstFiveLowerCase", "ABCBC-----", "a", 50},
+                    ScoreCase{"EightyUpperCase", "ABCACBACBB", "A", 80},
+                    ScoreCase{"AllWrongPadded", "BAACACABCA", " 1 \r", 0},
+                    ScoreCase{"SixtyTabbed", "AACBBACCAB", "\ta  ", 60}),
+    [](const auto& info) { return info.param.Name; });
+
+struct TranscriptCase {
+    const char* Name;
+    std::string Input;
+    std::string Expected;
+};
+void PrintTo(const TranscriptCase& c, std::ostream* os) { *os << c.Name; }
+
+class QuizTextTranscript : public testing::TestWithParam<TranscriptCase> {};
+
+TEST_P(QuizTextTranscript, ShowsExactlyThis)
+{
+    const Outcome run = RunQuizText(GetParam().Input);
+    EXPECT_EQ(run.Out, GetParam().Expected);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+}
+
+const std::string ToResult = Repeat("\n", 12);  // from the introduction, no answers
+const std::string ResultPage = [] {
+    std::string all = Introduction + Welcome;
+    for (int q = 1; q <= 10; ++q) all += Question(q);
+    return all + Result(0);
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, QuizTextTranscript,
+    testing::Values(
+        TranscriptCase{"EndOfInputOnTheIntroduction", "", Introduction},
+        TranscriptCase{"EndOfInputOnAQuestion", "\n\n2\n",
+                       Introduction + Welcome + Question(1) + OptionLines(1, 2)},
+        TranscriptCase{"LastLineWithoutNewline", "\n\nb", Introduction + Welcome + Question(1) +
+                                                              OptionLines(1, 2)},
+        TranscriptCase{"QuitOnAQuestionReadsNoFurther", "\n\nq\n\n",
+                       Introduction + Welcome + Question(1)},
+        TranscriptCase{"UpperCaseQuitOnTheIntroduction", "Q\n\n", Introduction},
+        TranscriptCase{"QuitOnTheResultPage", ToResult + "q\n", ResultPage},
+        TranscriptCase{"EmptyLinesOnTheResultPageDoNothing", ToResult + "\n\n \n", ResultPage},
+        TranscriptCase{"NotUnderstoodOnAQuestion", "\n\n2\nx\n4\n0\n12\nd\nab\n下一题\nqq\n\n",
+                       Introduction + Welcome + Question(1) + OptionLines(1, 2) + Repeat(Hint, 8) +
+                           Question(2)},
+        TranscriptCase{"OptionKeysWhereNoOptionIsShown", "1\na\nC\n\n",
+                       Introduction + Repeat(Hint, 3) + Welcome},
+        TranscriptCase{"OneOptionAtMost", "\n\n2\n1\n3\n3\n\n",
+                       Introduction + Welcome + Question(1) + OptionLines(1, 2) +
+                           OptionLines(1, 1) + OptionLines(1, 3) + OptionLines(1, 3) + Question(2)},
+        TranscriptCase{"BlanksAndCarriageReturns", "\r\n\t\n  b \r\n \r\n",
+                       Introduction + Welcome + Question(1) + OptionLines(1, 2) + Question(2)}),
+    [](const auto& info) { return info.param.Name; });
+
+// The last selection is the one that counts: B then A on question 1 earns
+// its 10 points, A then B does not.
+TEST(QuizText, TheLastSelectionCounts)
+{
+    const std::string rest = Repeat("\n", 10);
+    EXPECT_TRUE(RunQuizText("\n\n2\n1\n" + rest).Out.ends_with(Result(10)));
+    EXPECT_TRUE(RunQuizText("\n\n1\n2\n" + rest).Out.ends_with(Result(0)));
+}
+
+// A failed write ends the program cleanly: reported, status 1, no signal.
+TEST(QuizText, UnwritableOutputEndsWithAReport)
+{
+    for (const Stdout mode : {Stdout::ReaderGone, Stdout::Closed}) {
+        const Outcome run = RunQuizText("\n\n\n", mode);
+        EXPECT_EQ(run.Status, 1) << static_cast<int>(mode);
+        EXPECT_NE(run.Err.find("无法写入标准输出"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The terminal back end over streams of the test's own, for what a pipe
+// cannot show: run-time errors, failing streams, the interactive form.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <sstream>
+
+#include "window/form1.h"
+#include "winsys/run_time_error.h"
+#include "winsys/term/term_window_system.h"
+
+namespace {
+
+using winsys::ControlKind;
+using winsys::term::TermWindowSystem;
+
+struct Outcome {
+    std::string Out;
+    std::string Err;
+    int Status = -1;
+};
+
+// A window of a label and a button whose events do what the test says. The
+// button comes first in the design and last in tab order.
+class ScriptedForm final : public winsys::Form {
+public:
+    static constexpr winsys::ControlId Button = 0, Label = 1;
+
+    std::function<void()> Load = [] {};
+    std::function<void()> Click = [] {};
+
+    const winsys::WindowDesign& Design() const override
+    {
+        static constexpr std::array<winsys::ControlDesign, 2> controls{{
+            {"Command1", ControlKind::CommandButton, u"按钮", 0, 600, 1000, 500, 1},
+            {"Label1", ControlKind::Label, u"标签", 0, 0, 1000, 500, 0},
+        }};
+        static constexpr winsys::WindowDesign design{"Form1", u"Form1", 0, 0, 2000, 2000,
+                                                     controls};
+        return design;
+    }
+    void OnLoad() override { Load(); }
+    void OnClick(winsys::ControlId) override { Click(); }
+};
+
+using Program = std::function<int(TermWindowSystem&)>;
+
+Outcome RunOver(const Program& program, const std::string& input, bool interactive = false)
+{
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    TermWindowSystem ws(in, out, err, {.Interactive = interactive});
+    Outcome outcome;
+    outcome.Status = program(ws);
+    outcome.Out = out.str();
+    outcome.Err = err.str();
+    return outcome;
+}
+
+int RunForm1(TermWindowSystem& ws, quiz::QuizState state)
+{
+    window::Form1 form(ws, state);
+    return ws.Run(form);
+}
+
+struct ErrorCase {
+    const char* Name;
+    Program Start;
+    std::string Input;
+    std::string Out;        // all that is shown before the report
+    std::string ErrPrefix;  // the report's first line
+};
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.Name; }
+
+class TermRunTimeError : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(TermRunTimeError, IsReportedOnStandardErrorAndEndsTheRun)
+{
+    const Outcome run = RunOver(GetParam().Start, GetParam().Input);
+    EXPECT_EQ(run.Status, winsys::RunTimeErrorExitStatus);
+    EXPECT_EQ(run.Out, GetParam().Out);
+    EXPECT_TRUE(run.Err.starts_with(GetParam().ErrPrefix + "\n")) << run.Err;
+    EXPECT_TRUE(run.Err.ends_with("\n"));
+}
+
+const std::string ScriptedWindow = "标签\n[按钮]\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, TermRunTimeError,
+    testing::Values(
+        // Form1 past every page: the design state, then an overflow on the press.
+        ErrorCase{"OverflowOnThePress",
+                  [](auto& ws) { return RunForm1(ws, {.PageIndex = 32767, .Score = 0}); }, "\n\n",
+                  "Label1\n( ) Option1\n( ) Option2\n( ) Option3\n[下一题]\n", "运行时错误：溢出"},
+        ErrorCase{"WindowOperationInAClick",
+                  [](auto& ws) {
+                      ScriptedForm form;
+                      form.Click = [] { throw winsys::RunTimeError("rejected"); };
+                      return ws.Run(form);
+                  },
+                  "\n\n", ScriptedWindow, "运行时错误：窗口操作失败"},
+        ErrorCase{"LabelReadAsAnOption",
+                  [](auto& ws) {
+                      ScriptedForm form;
+                      form.Click = [&] { ws.OptionValue(form, ScriptedForm::Label); };
+                      return ws.Run(form);
+                  },
+                  "\n", ScriptedWindow, "运行时错误：窗口操作失败"},
+        ErrorCase{"UnknownErrorInTheFirstLoad",
+                  [](auto& ws) {
+                      ScriptedForm form;
+                      form.Load = [] { throw 42; };
+                      return ws.Run(form);
+                  },
+                  "\n", "", "运行时错误：未知错误"}),
+    [](const auto& info) { return info.param.Name; });
+
+// Accepts `room` bytes, then fails every write as a closed pipe does.
+class FailingOutput : public std::streambuf {
+public:
+    explicit FailingOutput(std::size_t room) : room_(room) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (room_ == 0) return traits_type::eof();
+        --room_;
+        return traits_type::not_eof(c);
+    }
+
+private:
+    std::size_t room_;
+};
+
+TEST(TermStreams, FailedWriteIsAReportNotAHang)
+{
+    for (const std::size_t room : {std::size_t{0}, std::size_t{40}}) {
+        FailingOutput failing(room);
+        std::ostream out(&failing);
+        std::istringstream in(std::string(20, '\n'));
+        std::ostringstream err;
+        TermWindowSystem ws(in, out, err, {});
+        EXPECT_EQ(RunForm1(ws, {}), winsys::RunTimeErrorExitStatus) << room;
+        EXPECT_NE(err.str().find("无法写入标准输出"), std::string::npos) << err.str();
+    }
+}
+
+// Fails every read as a broken terminal does.
+class FailingInput : public std::streambuf {
+protected:
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+};
+
+TEST(TermStreams, FailedReadIsAReport)
+{
+    FailingInput failing;
+    std::istream in(&failing);
+    std::ostringstream out, err;
+    TermWindowSystem ws(in, out, err, {});
+    EXPECT_EQ(RunForm1(ws, {}), winsys::RunTimeErrorExitStatus);
+    EXPECT_EQ(out.str(), "这是一个测试系统的简单实现\n[开始使用]\n");
+    EXPECT_NE(err.str().find("无法读取标准输入"), std::string::npos) << err.str();
+}
+
+// At a terminal: the keys once, a title line per window, a prompt per line,
+// and a newline after the end of input.
+TEST(TermInteractive, TitlesAndPrompts)
+{
+    const Outcome run = RunOver([](auto& ws) { return RunForm1(ws, {.PageIndex = 11, .Score = 0}); },
+                            "2\n\n", true);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out,
+              "请输入 1、2、3 选择答案，直接回车继续，q 退出\n"
+              "\n==== Form1 ====\n"
+              "第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  \n"
+              "( ) A 贾蓉 \n( ) B 贾芸 \n( ) C 贾瑞 \n[交卷]\n> "
+              "( ) A 贾蓉 \n(*) B 贾芸 \n( ) C 贾瑞 \n> "
+              "\n==== Form1 ====\n"
+              "您的得分是 10分\n> \n");
+    EXPECT_EQ(run.Err, "");
+}
+
+// A window changed by a click, without a reload, is shown again as it now is.
+TEST(TermWindow, ChangedInPlaceIsShownAgain)
+{
+    const Outcome run = RunOver(
+        [](auto& ws) {
+            ScriptedForm form;
+            form.Click = [&] { ws.SetCaption(form, ScriptedForm::Label, u"新标签"); };
+            return ws.Run(form);
+        },
+        "\n\n");
+    EXPECT_EQ(run.Out, ScriptedWindow + "新标签\n[按钮]\n");  // the second press changes nothing
+    EXPECT_EQ(run.Status, 0);
+}
+
+}  // namespace
