@@ -18,7 +18,10 @@
 #include "winsys/qt/qt_window_system.h"
 
 // Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
 
 namespace {
 
@@ -123,14 +126,49 @@ TEST_F(QtBackEnd, LabelWrapsItsTextInsideItsBox)
 TEST_F(QtBackEnd, CaptionsDefineNoAccessKeys)
 {
     Form1 form(ws);
-    ws.Show(form);
-    ws.SetCaption(form, window::Command1, u"&Next & more");
-    ws.SetCaption(form, window::Label1, u"A&B");
-    QWidget* window = ws.WindowOf(form);
-    QTest::keyClick(window, Qt::Key_N, Qt::AltModifier);
-    QApplication::processEvents();
+    QString label, button;
+    user.Play([&] {
+        QWidget* window = ws.WindowOf(form);
+        if (!QTest::qWaitForWindowActive(window)) return Next::Stop;
+        ws.SetCaption(form, window::Command1, u"&Next");
+        ws.SetCaption(form, window::Label1, u"A&B");
+        label = Child<QLabel>(window, "Label1")->text();
+        button = Child<QPushButton>(window, "Command1")->text();
+        QTest::keyClick(window, Qt::Key_N, Qt::AltModifier);
+        return Next::Stop;
+    });
+    EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
     EXPECT_EQ(form.State().PageIndex, 0) << "Alt+N pressed the button";
-    EXPECT_EQ(Child<QLabel>(window, "Label1")->text(), QStringLiteral("A&B"));
+    EXPECT_EQ(label, QStringLiteral("A&B"));
+    EXPECT_EQ(button.remove(QStringLiteral("&&")), QStringLiteral("Next"));  // drawn as "&Next"
+}
+
+TEST_F(QtBackEnd, ShowOfALoadedWindowDisplaysItWithoutReloading)
+{
+    Form1 form(ws);
+    ws.Show(form);
+    QWidget* window = ws.WindowOf(form);
+    ws.SetCaption(form, window::Label1, u"kept");
+    window->hide();
+    ws.Show(form);
+    EXPECT_EQ(ws.WindowOf(form), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Child<QLabel>(window, "Label1")->text(), QStringLiteral("kept"));
+}
+
+// What the toolkit cannot do is a run-time error, never a crash.
+TEST_F(QtBackEnd, ImpossibleOperationsThrowRunTimeError)
+{
+    Form1 form(ws);
+    EXPECT_THROW(ws.SetCaption(form, window::Label1, u"x"), winsys::RunTimeError);  // not loaded
+    ws.Show(form);
+    EXPECT_THROW(ws.SetVisible(form, 5, false), winsys::RunTimeError);
+    EXPECT_THROW(ws.OptionValue(form, window::Label1), winsys::RunTimeError);
+    EXPECT_THROW(ws.OptionValue(form, window::Command1), winsys::RunTimeError);
+    ws.Unload(form);
+    EXPECT_EQ(ws.WindowOf(form), nullptr);
+    EXPECT_THROW(ws.OptionValue(form, window::Option1), winsys::RunTimeError);
+    ws.Unload(form);  // unloading what is not loaded does nothing
 }
 
 // ---- Option group and keyboard ----------------------------------------
@@ -160,9 +198,9 @@ TEST_F(QtBackEnd, TabVisitsTheControlsInDesignedOrderArrowsMoveInTheGroup)
 {
     Form1 form(ws, {.PageIndex = 2});
     const std::vector<std::pair<Qt::Key, QString>> steps{
-        {Qt::Key_Down, "Option2"},    {Qt::Key_Tab, "Command1"},    {Qt::Key_Tab, "Option2"},
-        {Qt::Key_Space, "Option2"},   {Qt::Key_Down, "Option3"},    {Qt::Key_Tab, "Command1"},
-        {Qt::Key_Backtab, "Option3"}, {Qt::Key_Up, "Option2"},      {Qt::Key_Backtab, "Command1"}};
+        {Qt::Key_Down, "Option2"},    {Qt::Key_Tab, "Command1"}, {Qt::Key_Tab, "Option2"},
+        {Qt::Key_Space, "Option2"},   {Qt::Key_Down, "Option3"}, {Qt::Key_Tab, "Command1"},
+        {Qt::Key_Backtab, "Option3"}, {Qt::Key_Up, "Option2"},   {Qt::Key_Backtab, "Command1"}};
     std::vector<QString> visited;
     std::vector<QString> selected;
     user.Play([&] {
@@ -208,7 +246,8 @@ struct WalkCase {
 // Selects option `choice` (0 to 2) unless NoChoice and presses Command1 as a user would.
 void AnswerByMouse(QWidget* window, int choice)
 {
-    if (choice != NoChoice) ClickOption(Child(window, OptionNames[static_cast<std::size_t>(choice)]));
+    if (choice != NoChoice)
+        ClickOption(Child(window, OptionNames[static_cast<std::size_t>(choice)]));
     QTest::mouseClick(Child(window, "Command1"), Qt::LeftButton);
 }
 
@@ -225,6 +264,11 @@ void AnswerByKeyboard(QWidget* window, int choice)
     if (question) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(FocusName(), "Command1");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+}
+
+void PrintTo(const WalkCase& c, std::ostream* out)
+{
+    *out << c.Name;
 }
 
 class QtWalk : public QtBackEnd, public testing::WithParamInterface<WalkCase> {};
@@ -249,7 +293,8 @@ TEST_P(QtWalk, EveryPressLoadsANewWindowTheResultWaitsForTheClose)
             return Next::Again;
         }
         const auto question = static_cast<std::size_t>(labels.size()) - 3;
-        const int choice = question < 10 ? GetParam().Choices[question].value_or(NoChoice) : NoChoice;
+        const int choice =
+            question < 10 ? GetParam().Choices[question].value_or(NoChoice) : NoChoice;
         previous = window;
         if (GetParam().By == Input::Mouse) {
             AnswerByMouse(window, choice);
@@ -272,14 +317,19 @@ TEST_P(QtWalk, EveryPressLoadsANewWindowTheResultWaitsForTheClose)
 INSTANTIATE_TEST_SUITE_P(
     Patterns, QtWalk,
     testing::Values(
-        WalkCase{"MouseAllByTheKey", Input::Mouse, {0, 1, 2, 1, 2, 1, 2, 2, 1, 1}, "您的得分是 100分"},
-        WalkCase{"MouseSeventy", Input::Mouse, {0, 0, 2, 1, 2, 1, 2, std::nullopt, 1, 0},
+        WalkCase{
+            "MouseAllByTheKey", Input::Mouse, {0, 1, 2, 1, 2, 1, 2, 2, 1, 1}, "您的得分是 100分"},
+        WalkCase{"MouseSeventy",
+                 Input::Mouse,
+                 {0, 0, 2, 1, 2, 1, 2, std::nullopt, 1, 0},
                  "您的得分是 70分"},
-        WalkCase{"KeyboardAllByTheKey", Input::Keyboard, {0, 1, 2, 1, 2, 1, 2, 2, 1, 1},
+        WalkCase{"KeyboardAllByTheKey",
+                 Input::Keyboard,
+                 {0, 1, 2, 1, 2, 1, 2, 2, 1, 1},
                  "您的得分是 100分"},
         WalkCase{"KeyboardNone", Input::Keyboard, {}, "您的得分是 0分"},
-        WalkCase{"KeyboardAllWrong", Input::Keyboard, {1, 0, 0, 2, 0, 2, 0, 1, 2, 0},
-                 "您的得分是 0分"}),
+        WalkCase{
+            "KeyboardAllWrong", Input::Keyboard, {1, 0, 0, 2, 0, 2, 0, 1, 2, 0}, "您的得分是 0分"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Between pages the program runs on; only the user's close ends it, on any
@@ -326,6 +376,11 @@ struct ErrorCase {
     int WindowsShown;  // before the report
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
 class QtRunTimeError : public QtBackEnd, public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(QtRunTimeError, IsReportedInChineseAndEndsTheProgram)
@@ -371,12 +426,12 @@ TEST_P(QtRunTimeError, IsReportedInChineseAndEndsTheProgram)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, QtRunTimeError,
-    testing::Values(
-        ErrorCase{"CaptionAtStartUp", {}, "SetCaption", 1, false, "窗口操作失败", 0},
-        ErrorCase{"OptionRead", {}, "OptionValue", 1, false, "窗口操作失败", 3},
-        ErrorCase{"ShowOnTurn", {}, "Show", 1, false, "窗口操作失败", 1},
-        ErrorCase{"ControlDestroyed", {}, nullptr, 0, true, "窗口操作失败", 3},
-        ErrorCase{"PageIndexOverflow", {.PageIndex = 32767}, nullptr, 0, false, "溢出", 1}),
+    testing::Values(ErrorCase{"CaptionAtStartUp", {}, "SetCaption", 1, false, "窗口操作失败", 0},
+                    ErrorCase{"OptionRead", {}, "OptionValue", 1, false, "窗口操作失败", 3},
+                    ErrorCase{"ShowOnTurn", {}, "Show", 1, false, "窗口操作失败", 1},
+                    ErrorCase{"ControlDestroyed", {}, nullptr, 0, true, "窗口操作失败", 3},
+                    ErrorCase{
+                        "PageIndexOverflow", {.PageIndex = 32767}, nullptr, 0, false, "溢出", 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
