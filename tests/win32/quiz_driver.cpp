@@ -1,10 +1,11 @@
 // Drives quiz.exe from outside, as its user would, through the window
 // handles Windows gives every program:
 //
-//   quiz_driver walk QUIZ ANSWERS [STOP_PAGE [wm_close|sc_close]]
+//   quiz_driver walk QUIZ ANSWERS [STOP_PAGE [wm_close|sc_close|hold]]
 //       walks the quiz, choosing per question page the letters of ANSWERS
 //       (comma-separated; "-" chooses nothing, "AB" chooses A and then B), and
-//       closes the window on STOP_PAGE (default: the result page)
+//       closes the window on STOP_PAGE (default: the result page); "hold"
+//       leaves it open, with the choice made, until someone else ends the quiz
 //   quiz_driver keyboard QUIZ
 //       Tab, Space and the arrow keys on the first question pages
 //   quiz_driver error QUIZ click|start overflow|window
@@ -211,6 +212,31 @@ void Settle(const Quiz& quiz, HWND form)
     SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
 }
 
+bool HasStyle(HWND window, LONG_PTR style)
+{
+    return (GetWindowLongPtrW(window, GWL_STYLE) & style) == style;
+}
+
+LONG_PTR ButtonType(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK; }
+
+// What Wine cannot show by behaviour: on Windows an auto radio button checks
+// itself when it gets the focus, so the options must be manual ones. And one
+// option group, no default button, no access keys in the label.
+void CheckStyles(HWND form, const std::string& where)
+{
+    for (const Control option : Options) {
+        Check(ButtonType(ControlOf(form, option)) == BS_RADIOBUTTON,
+              where + "options are manual radio buttons");
+        Check(HasStyle(ControlOf(form, option), WS_GROUP) == (option == Option1),
+              where + "the group starts at Option1");
+    }
+    Check(ButtonType(ControlOf(form, Command1)) == BS_PUSHBUTTON,
+          where + "Command1 is a push button, not a default one");
+    Check(HasStyle(ControlOf(form, Command1), WS_GROUP | WS_TABSTOP),
+          where + "Command1 starts the next group and is a tab stop");
+    Check(HasStyle(ControlOf(form, Label1), SS_NOPREFIX), where + "Label1 shows '&' as it is");
+}
+
 std::u16string ResultText(int score)
 {
     const std::string digits = std::to_string(score);
@@ -253,6 +279,7 @@ void CheckPage(HWND form, int page, int score)
         Check(Text(button) == *expected.Button,
               where + "Command1 reads " + Quoted(Text(button)) + ", not " + Quoted(*expected.Button));
     }
+    CheckStyles(form, where);
     Passed(where + "texts, visibility, no option checked" +
            (page == ResultPage ? ", score text " + Quoted(labelText) : ""));
 }
@@ -335,10 +362,8 @@ int Walk(const std::wstring& path, const std::string& answers, int stopPage, con
         const HWND form = NextPage(quiz, seen, page);
         CheckPage(form, page, score);
         CheckFirstFocus(quiz, form, page);
-        if (page == stopPage || page == ResultPage) {
-            Close(form, how);
-            break;
-        }
+        if (page == stopPage && how != "hold") break;
+        if (page == ResultPage) break;
         if (Pages[page].Options) {
             const std::size_t question = static_cast<std::size_t>(page - 2);
             const std::string choice = question < choices.size() ? choices[question] : "-";
@@ -350,8 +375,14 @@ int Walk(const std::wstring& path, const std::string& answers, int stopPage, con
             }
             if (last == AnswerKey[page]) score += 10;
         }
+        if (page == stopPage) break;
         SendMessageW(ControlOf(form, Command1), BM_CLICK, 0, 0);
     }
+    if (how == "hold") {
+        ExitStatus(quiz);
+        return 0;
+    }
+    Close(FormWindow(quiz), how);
     const DWORD status = ExitStatus(quiz);
     Check(status == 0, "exit status 0 after " + how + ", not " + std::to_string(status));
     Passed(how + " on page " + std::to_string(std::min(stopPage, ResultPage)) + " ends the quiz, status 0");
@@ -486,7 +517,7 @@ int Error(const std::wstring& path, const std::string& when, const std::string& 
 
 int Usage()
 {
-    std::printf("usage: quiz_driver walk QUIZ ANSWERS [STOP_PAGE [wm_close|sc_close]]\n"
+    std::printf("usage: quiz_driver walk QUIZ ANSWERS [STOP_PAGE [wm_close|sc_close|hold]]\n"
                 "       quiz_driver keyboard QUIZ\n"
                 "       quiz_driver error QUIZ click|start overflow|window\n");
     return 2;
