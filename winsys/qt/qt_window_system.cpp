@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -29,6 +31,17 @@ namespace {
 constexpr int LogicalDpi = 96;
 
 int Px(int twips) { return TwipsToPixels(twips, LogicalDpi); }
+
+// The icon theme's icon of the desktop entry's id, as installed; else the
+// same pictures built into the program (for a run from the build tree).
+QIcon ProgramIcon()
+{
+    QIcon builtIn;
+    for (const QString& file : QDir(QStringLiteral(":/program-icon")).entryList(QDir::Files)) {
+        builtIn.addFile(QStringLiteral(":/program-icon/") + file);
+    }
+    return QIcon::fromTheme(QStringLiteral(QUIZ_APP_ID), builtIn);
+}
 
 QString ToQString(std::u16string_view text)
 {
@@ -99,6 +112,9 @@ QtWindowSystem::QtWindowSystem()
     }
     // Only the user's close ends the program, never a page turn's unload.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Lets the desktop match the window to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUIZ_APP_ID));
+    QApplication::setWindowIcon(ProgramIcon());
 
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
