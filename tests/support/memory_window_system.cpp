@@ -31,10 +31,8 @@ template <class Event>
 void MemoryWindowSystem::Dispatch(Event&& event)
 {
     if (ended_) return;
-    try {
-        event();
-    } catch (const std::exception& error) {
-        Reports.push_back(winsys::RunTimeErrorMessage(error));
+    if (auto report = winsys::CatchRunTimeError(event)) {
+        Reports.push_back(std::move(*report));
         Log.push_back("Report");
         ended_ = true;
         exitStatus_ = winsys::RunTimeErrorExitStatus;

@@ -145,12 +145,8 @@ void QtWindowSystem::Dispatch(Event&& event) noexcept
     if (ended_) {
         return;
     }
-    try {
-        event();
-    } catch (const std::exception& error) {
-        Report(RunTimeErrorMessage(error));
-    } catch (...) {
-        Report(UnknownRunTimeErrorMessage());
+    if (const auto report = CatchRunTimeError(event)) {
+        Report(*report);
     }
 }
 

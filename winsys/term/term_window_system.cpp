@@ -47,13 +47,7 @@ template <class Event>
 void TermWindowSystem::Dispatch(Event&& event)
 {
     if (ended_) return;
-    try {
-        event();
-    } catch (const std::exception& error) {
-        Report(RunTimeErrorMessage(error));
-    } catch (...) {
-        Report(UnknownRunTimeErrorMessage());
-    }
+    if (const auto report = CatchRunTimeError(event)) Report(*report);
 }
 
 void TermWindowSystem::Report(const std::u16string& message)

@@ -437,13 +437,7 @@ template <class Call>
 void Win32WindowSystem::Guard(Call&& call)
 {
     if (failed_) return;
-    try {
-        call();
-    } catch (const std::exception& error) {
-        Fail(RunTimeErrorMessage(error));
-    } catch (...) {
-        Fail(UnknownRunTimeErrorMessage());
-    }
+    if (const auto report = CatchRunTimeError(call)) Fail(*report);
 }
 
 // The report of a run-time error: no window of the program stays to be used,
