@@ -16,9 +16,9 @@
 #include <random>
 
 #include "qt_user.h"
-#include "quiz/answer_key.h"
 #include "quiz/page_table.h"
 #include "quiz/result_text.h"
+#include "support/quiz_model.h"
 #include "window/form1.h"
 #include "winsys/qt/qt_window_system.h"
 
@@ -88,8 +88,7 @@ struct Session {
     winsys::QtWindowSystem& ws;
     window::Form1& form;
     std::mt19937 random;
-    int expectedPage = 0;
-    int expectedScore = 0;
+    testing_support::QuizModel model{};
     int events = 0;
     bool closed = false;
     QPointer<QWidget> lastWindow{};
@@ -110,7 +109,11 @@ struct Session {
         const bool presses = button->isVisibleTo(window) &&
                              ((kind == 0 && target == 4) || kind == 6 ||
                               (kind == 4 && focus == button));
-        if (presses) Press(window);
+        if (presses) {
+            model.Press([&](quiz::OptionChoice choice) {
+                return Option(window, static_cast<int>(quiz::IndexOf(choice)))->isChecked();
+            });
+        }
         switch (kind) {
         case 0: Click(window, target); break;
         case 1: QTest::keyClick(focus ? focus : window, random() % 2 ? Qt::Key_Tab : Qt::Key_Backtab); break;
@@ -132,18 +135,6 @@ struct Session {
         return Next::Again;
     }
 
-    // A press of Command1 as the model sees it: scored on the old window.
-    void Press(QWidget* window)
-    {
-        if (expectedPage == 1) expectedScore = 0;
-        if (const auto key = quiz::AnswerKey(static_cast<std::int16_t>(expectedPage))) {
-            if (Option(window, static_cast<int>(quiz::IndexOf(*key)))->isChecked()) {
-                expectedScore += 10;
-            }
-        }
-        ++expectedPage;
-    }
-
     // A user can only click what is shown; options on their mark.
     static void Click(QWidget* window, int index)
     {
@@ -157,13 +148,8 @@ struct Session {
     void Check()
     {
         const auto& state = form.State();
-        ASSERT_EQ(state.PageIndex, expectedPage);
-        ASSERT_EQ(state.Score, expectedScore);
-        ASSERT_GE(state.PageIndex, 0);
-        ASSERT_LE(state.PageIndex, 12);
-        ASSERT_EQ(state.Score % 10, 0);
-        ASSERT_GE(state.Score, 0);
-        ASSERT_LE(state.Score, 100);
+        model.ExpectMatches(state);
+        if (testing::Test::HasFatalFailure()) return;
         ASSERT_EQ(testing_support::ErrorReport(), nullptr);
         ASSERT_FALSE(closed) << "the program went on after the close";
         ASSERT_EQ(VisibleQuizWindows(), 1) << "exactly one window until the user closes it";

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "quiz/answer_key.h"
 #include "quiz/page_table.h"
 #include "quiz/result_text.h"
 #include "support/memory_window_system.h"
+#include "support/quiz_model.h"
 #include "window/form1.h"
 #include "window/form1_design.h"
 #include "winsys/utf.h"
@@ -54,8 +54,7 @@ void ExpectShowsPage(const MemoryWindowSystem::Window& window, const quiz::QuizS
 struct Session {
     std::mt19937 random;
     Form1* form = nullptr;
-    int expectedPage = 0;
-    int expectedScore = 0;
+    testing_support::QuizModel model{};
     int events = 0;
     bool closed = false;
 
@@ -74,12 +73,10 @@ struct Session {
         const int kind = std::uniform_int_distribution<int>(0, 6)(random);
         const auto target = std::uniform_int_distribution<winsys::ControlId>(0, 4)(random);
         if (Presses(*window, kind, target)) {
-            if (expectedPage == 1) expectedScore = 0;
-            if (const auto key = quiz::AnswerKey(static_cast<std::int16_t>(expectedPage))) {
-                const auto option = Option1 + static_cast<winsys::ControlId>(quiz::IndexOf(*key));
-                if (window->Controls[option].Value == winsys::OptionSelected) expectedScore += 10;
-            }
-            ++expectedPage;
+            model.Press([&](quiz::OptionChoice choice) {
+                const auto option = Option1 + static_cast<winsys::ControlId>(quiz::IndexOf(choice));
+                return window->Controls[option].Value == winsys::OptionSelected;
+            });
         }
         const int serialBefore = window->Serial;
         switch (kind) {
@@ -98,13 +95,8 @@ struct Session {
     void Check(const MemoryWindowSystem& ws, int serialBefore)
     {
         const auto& state = form->State();
-        ASSERT_EQ(state.PageIndex, expectedPage);
-        ASSERT_EQ(state.Score, expectedScore);
-        ASSERT_GE(state.PageIndex, 0);
-        ASSERT_LE(state.PageIndex, 12);
-        ASSERT_EQ(state.Score % 10, 0);
-        ASSERT_GE(state.Score, 0);
-        ASSERT_LE(state.Score, 100);
+        model.ExpectMatches(state);
+        if (testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(ws.Reports.empty());
         if (closed) {
             ASSERT_EQ(ws.Current(), nullptr);
@@ -133,7 +125,8 @@ TEST(RandomEvents, EverySessionAgreesWithTheModel)
         SCOPED_TRACE("seed " + std::to_string(seed));
         MemoryWindowSystem ws;
         Form1 form(ws);
-        Session session{std::mt19937(static_cast<std::mt19937::result_type>(seed))};
+        Session session;
+        session.random.seed(static_cast<std::mt19937::result_type>(seed));
         session.form = &form;
         ws.UserTurn = std::ref(session);
         const int status = ws.Run(form);
