@@ -57,6 +57,10 @@ for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Seg
     "SimSun" "NSimSun" "Microsoft YaHei"; do
     reg 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei"
 done
+# Title-bar buttons are glyphs of Wine's Marlett font, which Wine does not
+# find in Debian's fonts-wine on its own: without it they read "0 1 r".
+marlett=/usr/share/wine/fonts/marlett.ttf
+[[ -f $marlett ]] && ln -sf "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
 wineserver -w
 
 program=$(winepath -w "$1")
