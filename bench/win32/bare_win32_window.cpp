@@ -25,17 +25,21 @@ constexpr BarePage Introduction{L"这是一个测试系统的简单实现", {}, 
 constexpr BarePage Question{
     L"第1题 贾宝玉的“第一次”给了谁?  ", {L"A 袭人 ", L"B 晴雯 ", L"C 黛玉 "}, L"下一题"};
 
+struct Place {
+    int Left, Top, Width, Height;
+};
+
 HINSTANCE module;
 HFONT font;            // the message font, shared by every window
 bool turning = false;  // a window destroyed for a page turn does not end the program
 HWND current = nullptr;
 
-bool AddControl(HWND window, const wchar_t* kind, const wchar_t* text, DWORD style, RECT place,
+bool AddControl(HWND window, const wchar_t* kind, const wchar_t* text, DWORD style, Place place,
                 int controlPlace, bool visible)
 {
     const HWND control = CreateWindowExW(
         0, kind, text != nullptr ? text : L"", WS_CHILD | style | (visible ? WS_VISIBLE : 0),
-        place.left, place.top, place.right, place.bottom, window,
+        place.Left, place.Top, place.Width, place.Height, window,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(winsys::win32::ControlWindowId(controlPlace))),
         module, nullptr);
     if (control == nullptr) return false;
