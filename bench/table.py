@@ -99,10 +99,22 @@ if rss_quiz and rss_bare:
 exe = lines("exe_size")
 if exe:
     row("quiz.exe size", exe[0] / 1024, None, "KiB", "≤ 256 KiB", lambda q, r: q <= 256)
-wine = load("wine.json")
-if wine:
-    for r in wine["results"]:
-        row(r["command_name"], r["median"] * 1e3, None, "ms")
+# quiz.exe under Wine, or why there are no figures.
+wine_rows = (
+    ("Start-up to first frame, Wine on Xvfb: quiz.exe / bare Win32 window", "startup", statistics.median),
+    ("Page turn to first frame, Wine on Xvfb: quiz.exe / bare Win32 recreate", "turn", statistics.median),
+    ("Page turn to first frame, Wine on Xvfb: slowest quiz.exe / slowest bare Win32", "turn", max),
+)
+skipped = os.path.join(folder, "wine_skipped")
+if os.path.exists(skipped):
+    reason = open(skipped).read().strip()
+    for measure, _, _ in wine_rows:
+        rows.append((measure, reason, "—", "—", "", ""))
+else:
+    for measure, kind, take in wine_rows:
+        quiz, bare = lines(f"wine_{kind}_quiz"), lines(f"wine_{kind}_bare")
+        if quiz and bare:
+            row(measure, take(quiz), take(bare), "ms")
 
 print("| Measure | quiz | baseline | ratio | goal | met |")
 print("|---|---:|---:|---:|---|---|")

@@ -10,11 +10,21 @@
 //       Tab, Space and the arrow keys on the first question pages
 //   quiz_driver error QUIZ click|start overflow|window
 //       a test build that fails on the first click or at start-up: its report
+//   quiz_driver time-startup PROGRAM RUNS
+//       starts PROGRAM RUNS times, each time from CreateProcess to its window
+//       "Form1" shown and painted, then closes it; one line per run
+//   quiz_driver time-turn PROGRAM TURNS
+//       presses Command1 TURNS times, each time from the click to the new
+//       window "Form1" shown and painted, restarting PROGRAM after a whole
+//       quiz's turns; one line per turn
 //
-// Prints what it checks; exits 0 when everything held, 1 otherwise.
+// The walks print what they check and exit 0 when everything held, 1
+// otherwise. The timings print milliseconds, one figure a line; PROGRAM is
+// quiz.exe or any program with the same window title and control ids.
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -515,11 +525,151 @@ int Error(const std::wstring& path, const std::string& when, const std::string& 
     return 0;
 }
 
+// ---- timings, for scripts/bench ------------------------------------------
+
+using DelayFunction = LONG(WINAPI*)(BOOLEAN, LARGE_INTEGER*);
+
+// A pause between two looks at the program, far shorter than what is timed
+// and than Sleep's millisecond. Not a busy loop: every look asks the Wine
+// server, which the program watched needs for its own painting.
+void Pause()
+{
+    static const auto delay = reinterpret_cast<DelayFunction>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
+    LARGE_INTEGER interval{};
+    interval.QuadPart = -1000;  // 100 µs, relative
+    if (delay != nullptr) {
+        delay(FALSE, &interval);
+    } else {
+        Sleep(0);
+    }
+}
+
+// WaitFor with short pauses; the limit only keeps a broken program from
+// hanging the benchmark.
+template <class Condition>
+auto WaitQuickly(Condition condition, const std::string& what)
+{
+    const ULONGLONG deadline = GetTickCount64() + 120000;
+    while (GetTickCount64() < deadline) {
+        if (auto value = condition()) return value;
+        Pause();
+    }
+    Fail("gave up waiting for " + what);
+}
+
+double Now()
+{
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency);
+}
+
+// The program's visible window titled "Form1", other than `old`, or nullptr.
+// FindWindow reads the title the system keeps, without a message to the
+// program that would hold up its painting.
+HWND ShownForm(const Quiz& quiz, HWND old = nullptr)
+{
+    for (HWND window = nullptr;
+         (window = FindWindowExW(nullptr, window, nullptr, L"Form1")) != nullptr;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == quiz.Info.dwProcessId && window != old && IsWindowVisible(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// The window and every visible control have had their WM_PAINT: nothing is
+// left to paint.
+bool Painted(HWND window)
+{
+    if (GetUpdateRect(window, nullptr, FALSE)) return false;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) return false;
+    }
+    return true;
+}
+
+HWND FirstFrame(const Quiz& quiz, HWND old, const std::string& what)
+{
+    return WaitQuickly(
+        [&]() -> HWND {
+            Check(Running(), "the program runs on to " + what);
+            const HWND form = ShownForm(quiz, old);
+            return form != nullptr && Painted(form) ? form : nullptr;
+        },
+        what);
+}
+
+void PrintMilliseconds(double from, double to)
+{
+    std::printf("%.3f\n", to - from);
+    std::fflush(stdout);
+}
+
+void End(const Quiz& quiz, HWND form)
+{
+    Close(form, "wm_close");
+    const DWORD status = ExitStatus(quiz);
+    Check(status == 0, "exit status 0 after the close, not " + std::to_string(status));
+    CloseHandle(quiz.Info.hThread);
+    CloseHandle(quiz.Info.hProcess);
+    quizProcess = nullptr;
+}
+
+int TimeStartUp(const std::wstring& path, int runs)
+{
+    for (int run = 0; run < runs; ++run) {
+        const double start = Now();
+        const Quiz quiz = Start(path);
+        const HWND form = FirstFrame(quiz, nullptr, "the first window");
+        PrintMilliseconds(start, Now());
+        End(quiz, form);
+    }
+    return 0;
+}
+
+int TimeTurn(const std::wstring& path, int turns)
+{
+    for (int done = 0; done < turns;) {
+        const Quiz quiz = Start(path);
+        HWND form = FirstFrame(quiz, nullptr, "the first window");
+        for (int page = 0; page < ResultPage && done < turns; ++page, ++done) {
+            const HWND button = GetDlgItem(form, ControlWindowId(Command1));
+            Check(button != nullptr && IsWindowVisible(button), "Command1 shown");
+            const double start = Now();
+            SendMessageW(button, BM_CLICK, 0, 0);
+            form = FirstFrame(quiz, form, "the window of the next page");
+            PrintMilliseconds(start, Now());
+        }
+        End(quiz, form);
+    }
+    return 0;
+}
+
+// A count of runs or turns, or nothing when the text is not one.
+std::optional<int> Count(const std::string& text)
+{
+    const bool digits = !text.empty() && text.size() <= 6 &&
+                        std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? std::optional<int>(std::stoi(text)) : std::nullopt;
+}
+
 int Usage()
 {
     std::printf("usage: quiz_driver walk QUIZ ANSWERS [STOP_PAGE [wm_close|sc_close|hold]]\n"
                 "       quiz_driver keyboard QUIZ\n"
-                "       quiz_driver error QUIZ click|start overflow|window\n");
+                "       quiz_driver error QUIZ click|start overflow|window\n"
+                "       quiz_driver time-startup PROGRAM RUNS\n"
+                "       quiz_driver time-turn PROGRAM TURNS\n");
     return 2;
 }
 
@@ -540,5 +690,8 @@ int wmain(int argc, wchar_t** argv)
     }
     if (args[1] == "keyboard" && argc == 3) return Keyboard(quiz);
     if (args[1] == "error" && argc == 5) return Error(quiz, args[3], args[4]);
+    const auto count = argc == 4 ? Count(args[3]) : std::nullopt;
+    if (args[1] == "time-startup" && count) return TimeStartUp(quiz, *count);
+    if (args[1] == "time-turn" && count) return TimeTurn(quiz, *count);
     return Usage();
 }

@@ -1,0 +1,72 @@
+# Sourced by the scripts that run Windows programs under Wine: sets up a
+# private X display (Xvfb) and a private Wine prefix with a Chinese locale and
+# a CJK font, exports DISPLAY, WINEPREFIX and the rest for `wine`, and tears
+# both down when the sourcing script exits. Exits 77 (skipped) when Wine or
+# Xvfb cannot be had. Creating the prefix takes seconds: source this once and
+# run every program in it.
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+command -v wine >/dev/null || skip "wine is not installed"
+command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [[ -d $work/prefix ]] && WINEPREFIX=$work/prefix wineserver -k 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 600); do
+    [[ -s $work/display ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[[ -s $work/display ]] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }
+export DISPLAY=:$(head -n1 "$work/display")
+
+export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
+
+# The program's texts are Chinese: a Chinese locale, generated if root can.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    [[ $(id -u) -eq 0 ]] && command -v localedef >/dev/null &&
+        localedef -i zh_CN -f UTF-8 zh_CN.UTF-8 2>/dev/null
+fi
+if locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+fi
+
+wineboot -i >"$work/wineboot.log" 2>&1 && wineserver -w ||
+    { cat "$work/wineboot.log"; skip "wine could not set up a prefix"; }
+reg() { wine reg add "$@" /f >/dev/null 2>&1; }
+# Windows draw their own frames: there is no window manager, and a managed
+# window would make Wine wait for one (2 s) at every destroy and at exit.
+reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
+# Wine's own fonts have no Chinese: every UI font draws in WenQuanYi.
+for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI" \
+    "SimSun" "NSimSun" "Microsoft YaHei"; do
+    reg 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei"
+done
+# Title-bar buttons are glyphs of Wine's Marlett font, which Wine does not
+# find in Debian's fonts-wine on its own: without it they read "0 1 r".
+marlett=/usr/share/wine/fonts/marlett.ttf
+[[ -f $marlett ]] && ln -sf "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
+wineserver -w
+
+# windows_args ARG...: the arguments in the array `windows_args`, absolute
+# Unix paths turned into Windows ones.
+windows_args() {
+    windows_args=()
+    local arg
+    for arg in "$@"; do
+        if [[ $arg == /* ]]; then windows_args+=("$(winepath -w "$arg")"); else windows_args+=("$arg"); fi
+    done
+}
