@@ -40,7 +40,10 @@ private:
         ws_.SetCaption(*this, Option(c), t);
     }
     void HideOption(quiz::OptionChoice c) override { ws_.SetVisible(*this, Option(c), false); }
-    void SetButtonText(std::u16string_view t) override { ws_.SetCaption(*this, window::Command1, t); }
+    void SetButtonText(std::u16string_view t) override
+    {
+        ws_.SetCaption(*this, window::Command1, t);
+    }
     void HideButton() override { ws_.SetVisible(*this, window::Command1, false); }
     bool IsOptionSelected(quiz::OptionChoice c) override
     {

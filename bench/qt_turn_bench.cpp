@@ -70,11 +70,10 @@ void QtPageTurn(benchmark::State& state)
 
 void BareQtPageTurn(benchmark::State& state)
 {
-    const bench::BarePage page{
-        QStringLiteral("第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  "),
-        {QStringLiteral("A 贾珍的妻子 "), QStringLiteral("B 贾蓉的妻子 "),
-         QStringLiteral("C 贾琏的妻子 ")},
-        QStringLiteral("下一题")};
+    const bench::BarePage page{QStringLiteral("第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  "),
+                               {QStringLiteral("A 贾珍的妻子 "), QStringLiteral("B 贾蓉的妻子 "),
+                                QStringLiteral("C 贾琏的妻子 ")},
+                               QStringLiteral("下一题")};
     bench::PaintCounter paints;
     QWidget* window = bench::BuildBareWindow(page);
     const long before = paints.Count();

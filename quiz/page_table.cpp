@@ -21,6 +21,7 @@ constexpr PageContent Question(std::u16string_view label,
 
 // The texts are the quiz's content to the code unit: blanks, quotation marks
 // and all.
+// clang-format off
 const std::array<PageContent, PageCount> PageTable{
     Info(u"这是一个测试系统的简单实现", Button::SetTo(u"开始使用")),  // 0
     Info(u"欢迎来到澄枫学苑", Button::SetTo(u"开始测试")),            // 1
@@ -46,6 +47,7 @@ const std::array<PageContent, PageCount> PageTable{
              {u"A 贾蓉 ", u"B 贾芸 ", u"C 贾瑞 "}, Button::SetTo(u"交卷")),  // 11
     PageContent{std::nullopt, std::nullopt, Button::Hidden()},  // 12: the result
 };
+// clang-format on
 
 const PageContent* FindPage(std::int16_t pageIndex)
 {

@@ -21,9 +21,6 @@ std::u16string NumberText(std::int16_t value)
 
 }  // namespace
 
-std::u16string ResultText(std::int16_t score)
-{
-    return u"您的得分是" + NumberText(score) + u"分";
-}
+std::u16string ResultText(std::int16_t score) { return u"您的得分是" + NumberText(score) + u"分"; }
 
 }  // namespace quiz

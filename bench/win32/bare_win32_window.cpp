@@ -51,17 +51,17 @@ HWND Build(const BarePage& page)
 {
     RECT frame{0, 0, 508, 352};
     AdjustWindowRectEx(&frame, Style, FALSE, 0);
-    const HWND window = CreateWindowExW(0, ClassName, L"Form1", Style, 204 + frame.left,
-                                        230 + frame.top, frame.right - frame.left,
-                                        frame.bottom - frame.top, nullptr, nullptr, module, nullptr);
+    const HWND window = CreateWindowExW(
+        0, ClassName, L"Form1", Style, 204 + frame.left, 230 + frame.top, frame.right - frame.left,
+        frame.bottom - frame.top, nullptr, nullptr, module, nullptr);
     if (window == nullptr) return nullptr;
     bool made = AddControl(window, L"STATIC", page.Label, SS_LEFT | SS_NOPREFIX, {40, 24, 433, 65},
                            0, true);
     for (int i = 0; i < 3; ++i) {
         const DWORD group = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
-        made = made && AddControl(window, L"BUTTON", page.Options[i],
-                                  BS_RADIOBUTTON | BS_MULTILINE | group, {32, 104 + 56 * i, 441, 41},
-                                  1 + i, page.Options[i] != nullptr);
+        made = made &&
+               AddControl(window, L"BUTTON", page.Options[i], BS_RADIOBUTTON | BS_MULTILINE | group,
+                          {32, 104 + 56 * i, 441, 41}, 1 + i, page.Options[i] != nullptr);
     }
     made = made && AddControl(window, L"BUTTON", page.Button, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP,
                               {72, 288, 105, 33}, ButtonPlace, true);

@@ -92,7 +92,8 @@ TEST_F(QtDesktop, WindowCarriesTheDesktopIdAndTheIcon)
     const QIcon icon = window->windowIcon();
     ASSERT_FALSE(icon.isNull());
     for (int size : {16, 32, 48, 64, 128}) {
-        const QImage drawn(QStringLiteral(QUIZ_ICON_DIR "/%1x%1/apps/" QUIZ_APP_ID ".png").arg(size));
+        const QImage drawn(
+            QStringLiteral(QUIZ_ICON_DIR "/%1x%1/apps/" QUIZ_APP_ID ".png").arg(size));
         ASSERT_FALSE(drawn.isNull()) << size;
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
         const QImage shown = icon.pixmap(QSize(size, size), 1.0).toImage();

@@ -101,8 +101,8 @@ TEST(QtFaultInjection, EveryOperationOfARunFailingInTurnEndsItCleanly)
         EXPECT_EQ(ws.Run(form), winsys::RunTimeErrorExitStatus);
         EXPECT_EQ(reports.Shown, 1);
         // Exactly the clean run's operations up to the failing one.
-        EXPECT_EQ(failing.Calls,
-                  std::vector<std::string>(clean.begin(), clean.begin() + static_cast<long>(i) + 1));
+        EXPECT_EQ(failing.Calls, std::vector<std::string>(
+                                     clean.begin(), clean.begin() + static_cast<long>(i) + 1));
         ws.Unload(form);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (testing::Test::HasFailure()) return;

@@ -18,10 +18,7 @@
 #include "winsys/qt/qt_window_system.h"
 
 // Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << text.toStdString();
-}
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
 
 namespace {
 
@@ -266,10 +263,7 @@ void AnswerByKeyboard(QWidget* window, int choice)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
 }
 
-void PrintTo(const WalkCase& c, std::ostream* out)
-{
-    *out << c.Name;
-}
+void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.Name; }
 
 class QtWalk : public QtBackEnd, public testing::WithParamInterface<WalkCase> {};
 
@@ -376,10 +370,7 @@ struct ErrorCase {
     int WindowsShown;  // before the report
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* out)
-{
-    *out << c.Name;
-}
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.Name; }
 
 class QtRunTimeError : public QtBackEnd, public testing::WithParamInterface<ErrorCase> {};
 

@@ -106,19 +106,24 @@ struct Session {
         const int target = std::uniform_int_distribution<int>(0, 4)(random);
         QWidget* button = Control(window, 4);
         QWidget* focus = QApplication::focusWidget();
-        const bool presses = button->isVisibleTo(window) &&
-                             ((kind == 0 && target == 4) || kind == 6 ||
-                              (kind == 4 && focus == button));
+        const bool presses =
+            button->isVisibleTo(window) &&
+            ((kind == 0 && target == 4) || kind == 6 || (kind == 4 && focus == button));
         if (presses) {
             model.Press([&](quiz::OptionChoice choice) {
                 return Option(window, static_cast<int>(quiz::IndexOf(choice)))->isChecked();
             });
         }
         switch (kind) {
-        case 0: Click(window, target); break;
-        case 1: QTest::keyClick(focus ? focus : window, random() % 2 ? Qt::Key_Tab : Qt::Key_Backtab); break;
+        case 0:
+            Click(window, target);
+            break;
+        case 1:
+            QTest::keyClick(focus ? focus : window, random() % 2 ? Qt::Key_Tab : Qt::Key_Backtab);
+            break;
         case 2: {
-            static constexpr Qt::Key Arrows[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
+            static constexpr Qt::Key Arrows[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left,
+                                                 Qt::Key_Right};
             QTest::keyClick(focus ? focus : window, Arrows[random() % 4]);
             break;
         }
@@ -128,9 +133,15 @@ struct Session {
                 window->close();  // the user's close box
             }
             break;
-        case 4: QTest::keyClick(focus ? focus : window, Qt::Key_Space); break;
-        case 5: Click(window, 1 + static_cast<int>(random() % 3)); break;
-        default: Click(window, 4); break;
+        case 4:
+            QTest::keyClick(focus ? focus : window, Qt::Key_Space);
+            break;
+        case 5:
+            Click(window, 1 + static_cast<int>(random() % 3));
+            break;
+        default:
+            Click(window, 4);
+            break;
         }
         return Next::Again;
     }
@@ -140,8 +151,8 @@ struct Session {
     {
         QWidget* control = Control(window, index);
         if (!control->isVisibleTo(window)) return;
-        const QPoint at = index >= 1 && index <= 3 ? QPoint(8, control->height() / 2)
-                                                   : control->rect().center();
+        const QPoint at =
+            index >= 1 && index <= 3 ? QPoint(8, control->height() / 2) : control->rect().center();
         QTest::mouseClick(control, Qt::LeftButton, {}, at);
     }
 

@@ -85,10 +85,9 @@ TEST_P(AdvanceWalk, EndsOnTheResultPageWithTheScore)
     EXPECT_EQ(state.PageIndex, 12);
     EXPECT_EQ(state.Score, GetParam().FinalScore);
     const std::vector<std::u16string> keyReads{
-        u"IsOptionSelected A", u"IsOptionSelected B", u"IsOptionSelected C",
-        u"IsOptionSelected B", u"IsOptionSelected C", u"IsOptionSelected B",
-        u"IsOptionSelected C", u"IsOptionSelected C", u"IsOptionSelected B",
-        u"IsOptionSelected B"};
+        u"IsOptionSelected A", u"IsOptionSelected B", u"IsOptionSelected C", u"IsOptionSelected B",
+        u"IsOptionSelected C", u"IsOptionSelected B", u"IsOptionSelected C", u"IsOptionSelected C",
+        u"IsOptionSelected B", u"IsOptionSelected B"};
     EXPECT_EQ(view.Calls, keyReads);
 }
 
@@ -96,15 +95,14 @@ constexpr std::nullopt_t none = std::nullopt;
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, AdvanceWalk,
-    testing::Values(WalkCase{"AllByTheKey", {A, B, C, B, C, B, C, C, B, B}, 100},
-                    WalkCase{"NoneSelected", {none, none, none, none, none, none, none, none,
-                                              none, none}, 0},
-                    WalkCase{"KeyOnFirstFiveOnly", {A, B, C, B, C, none, none, none, none, none},
-                             50},
-                    WalkCase{"KeyOnFirstFiveThenWrong", {A, B, C, B, C, A, A, A, A, A}, 50},
-                    WalkCase{"AllA", {A, A, A, A, A, A, A, A, A, A}, 10},
-                    WalkCase{"AllB", {B, B, B, B, B, B, B, B, B, B}, 50},
-                    WalkCase{"AllC", {C, C, C, C, C, C, C, C, C, C}, 40}),
+    testing::Values(
+        WalkCase{"AllByTheKey", {A, B, C, B, C, B, C, C, B, B}, 100},
+        WalkCase{"NoneSelected", {none, none, none, none, none, none, none, none, none, none}, 0},
+        WalkCase{"KeyOnFirstFiveOnly", {A, B, C, B, C, none, none, none, none, none}, 50},
+        WalkCase{"KeyOnFirstFiveThenWrong", {A, B, C, B, C, A, A, A, A, A}, 50},
+        WalkCase{"AllA", {A, A, A, A, A, A, A, A, A, A}, 10},
+        WalkCase{"AllB", {B, B, B, B, B, B, B, B, B, B}, 50},
+        WalkCase{"AllC", {C, C, C, C, C, C, C, C, C, C}, 40}),
     [](const auto& info) { return info.param.Name; });
 
 // The checked additions: the field keeps its value and nothing after the

@@ -21,7 +21,8 @@ std::vector<std::u16string> ReadGoldenLines(const char* path)
     std::vector<std::u16string> lines;
     std::u16string text = winsys::FromUtf8(bytes.str());
     std::size_t start = 0;
-    for (std::size_t end; (end = text.find(u'\n', start)) != std::u16string::npos; start = end + 1) {
+    for (std::size_t end; (end = text.find(u'\n', start)) != std::u16string::npos;
+         start = end + 1) {
         lines.push_back(text.substr(start, end - start));
     }
     return lines;
@@ -67,8 +68,8 @@ TEST(ShowPage, ResultPageShowsScoreAndHidesEverythingElse)
 
 TEST(ShowPage, IndexOutsideThePagesLeavesTheDesignState)
 {
-    for (std::int16_t page : {std::int16_t{-32768}, std::int16_t{-1}, std::int16_t{13},
-                              std::int16_t{32767}}) {
+    for (std::int16_t page :
+         {std::int16_t{-32768}, std::int16_t{-1}, std::int16_t{13}, std::int16_t{32767}}) {
         EXPECT_TRUE(Show({.PageIndex = page, .Score = 50}).empty()) << "page " << page;
     }
 }

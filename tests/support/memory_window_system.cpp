@@ -78,7 +78,8 @@ void MemoryWindowSystem::Show(winsys::Form& form)
         // The first focus goes to the first control in tab order that takes it.
         std::vector<ControlId> order(window.Controls.size());
         for (ControlId i = 0; i < order.size(); ++i) order[i] = i;
-        std::ranges::sort(order, {}, [&](ControlId i) { return form.Design().Controls[i].TabIndex; });
+        std::ranges::sort(order, {},
+                          [&](ControlId i) { return form.Design().Controls[i].TabIndex; });
         for (ControlId i : order) {
             if (Focusable(window, i)) {
                 window.Focus = i;
@@ -117,8 +118,7 @@ std::string MemoryWindowSystem::Name(winsys::Form& form, ControlId control) cons
                                      : "#" + std::to_string(control);
 }
 
-void MemoryWindowSystem::SetCaption(winsys::Form& form, ControlId control,
-                                    std::u16string_view text)
+void MemoryWindowSystem::SetCaption(winsys::Form& form, ControlId control, std::u16string_view text)
 {
     Operation("SetCaption " + Name(form, control) + " \"" + winsys::ToUtf8(text) + "\"");
     ControlOf(form, control).Caption = text;

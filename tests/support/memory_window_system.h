@@ -71,7 +71,8 @@ private:
     void Select(Window& window, winsys::ControlId option);
     void Press(Window& window, winsys::ControlId control);
     bool Focusable(const Window& window, winsys::ControlId control) const;
-    template <class Event> void Dispatch(Event&& event);
+    template <class Event>
+    void Dispatch(Event&& event);
     std::string Name(winsys::Form& form, winsys::ControlId control) const;
 
     std::map<winsys::Form*, Window> loaded_;

@@ -118,13 +118,15 @@ const std::array<QuestionText, 10> Questions{{
     {"第1题 贾宝玉的“第一次”给了谁?  ", {"A 袭人 ", "B 晴雯 ", "C 黛玉 "}},
     {"第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  ",
      {"A 贾珍的妻子 ", "B 贾蓉的妻子 ", "C 贾琏的妻子 "}},
-    {"第3题 二十三回贾宝玉在花园偷看的<会真记>其实就是?  ", {"A 桃花扇 ", "B 金瓶梅 ", "C 西厢记 "}},
+    {"第3题 二十三回贾宝玉在花园偷看的<会真记>其实就是?  ",
+     {"A 桃花扇 ", "B 金瓶梅 ", "C 西厢记 "}},
     {"第4题 四十一回刘姥姥大观园酒醉误闯了谁的屋子?  ", {"A 林黛玉 ", "B 贾宝玉 ", "  C 薛宝钗 "}},
     {"第5题 风月宝鉴是赖头道士给谁的镜子?  ", {"A 贾琏 ", "B 贾珍 ", "C 贾瑞 "}},
     {"第6题 十二钗里被嫁给所谓的“中山狼”的人是谁?  ", {"A 贾元春 ", "B 贾迎春 ", "C 贾探春 "}},
     {"第7题 海棠诗社是在谁的住所里结成的?  ", {"A 贾探春 ", "B 史湘云 ", "C 李纨 "}},
     {"第8题 金钏是怎么死的?  ", {"A 吞金 ", "B 上吊 ", "C 投井 "}},
-    {"第9题 二十八回贾宝玉与蒋玉是在谁设的宴会上认识的?  ", {"A 宝玉自己 ", "B 冯紫英 ", "C 薛蟠 "}},
+    {"第9题 二十八回贾宝玉与蒋玉是在谁设的宴会上认识的?  ",
+     {"A 宝玉自己 ", "B 冯紫英 ", "C 薛蟠 "}},
     {"第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  ", {"A 贾蓉 ", "B 贾芸 ", "C 贾瑞 "}},
 }};
 
@@ -138,9 +140,10 @@ std::string OptionLines(int number, int selected)
 {
     std::string lines;
     for (int i = 0; i < 3; ++i) {
-        lines += (i + 1 == selected ? "(*) " : "( ) ") +
-                 Questions[static_cast<std::size_t>(number - 1)].Options[static_cast<std::size_t>(i)] +
-                 "\n";
+        lines +=
+            (i + 1 == selected ? "(*) " : "( ) ") +
+            Questions[static_cast<std::size_t>(number - 1)].Options[static_cast<std::size_t>(i)] +
+            "\n";
     }
     return lines;
 }
@@ -215,15 +218,14 @@ TEST_P(QuizTextScore, EveryPageAndTheScore)
     EXPECT_EQ(run.Status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, QuizTextScore,
-    testing::Values(ScoreCase{"AllByTheKey", "ABCBCBCCBB", "1", 100},
-                    ScoreCase{"NoneSelected", "----------", "1", 0},
-                    ScoreCase{"FirstFiveLowerCase", "ABCBC-----", "a", 50},
-                    ScoreCase{"EightyUpperCase", "ABCACBACBB", "A", 80},
-                    ScoreCase{"AllWrongPadded", "BAACACABCA", " 1 \r", 0},
-                    ScoreCase{"SixtyTabbed", "AACBBACCAB", "\ta  ", 60}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Patterns, QuizTextScore,
+                         testing::Values(ScoreCase{"AllByTheKey", "ABCBCBCCBB", "1", 100},
+                                         ScoreCase{"NoneSelected", "----------", "1", 0},
+                                         ScoreCase{"FirstFiveLowerCase", "ABCBC-----", "a", 50},
+                                         ScoreCase{"EightyUpperCase", "ABCACBACBB", "A", 80},
+                                         ScoreCase{"AllWrongPadded", "BAACACABCA", " 1 \r", 0},
+                                         ScoreCase{"SixtyTabbed", "AACBBACCAB", "\ta  ", 60}),
+                         [](const auto& info) { return info.param.Name; });
 
 struct TranscriptCase {
     const char* Name;
@@ -255,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptCase{"EndOfInputOnTheIntroduction", "", Introduction},
         TranscriptCase{"EndOfInputOnAQuestion", "\n\n2\n",
                        Introduction + Welcome + Question(1) + OptionLines(1, 2)},
-        TranscriptCase{"LastLineWithoutNewline", "\n\nb", Introduction + Welcome + Question(1) +
-                                                              OptionLines(1, 2)},
+        TranscriptCase{"LastLineWithoutNewline", "\n\nb",
+                       Introduction + Welcome + Question(1) + OptionLines(1, 2)},
         TranscriptCase{"QuitOnAQuestionReadsNoFurther", "\n\nq\n\n",
                        Introduction + Welcome + Question(1)},
         TranscriptCase{"UpperCaseQuitOnTheIntroduction", "Q\n\n", Introduction},

@@ -36,8 +36,7 @@ public:
             {"Command1", ControlKind::CommandButton, u"按钮", 0, 600, 1000, 500, 1},
             {"Label1", ControlKind::Label, u"标签", 0, 0, 1000, 500, 0},
         }};
-        static constexpr winsys::WindowDesign design{"Form1", u"Form1", 0, 0, 2000, 2000,
-                                                     controls};
+        static constexpr winsys::WindowDesign design{"Form1", u"Form1", 0, 0, 2000, 2000, controls};
         return design;
     }
     void OnLoad() override { Load(); }
@@ -167,8 +166,8 @@ TEST(TermStreams, FailedReadIsAReport)
 // and a newline after the end of input.
 TEST(TermInteractive, TitlesAndPrompts)
 {
-    const Outcome run = RunOver([](auto& ws) { return RunForm1(ws, {.PageIndex = 11, .Score = 0}); },
-                            "2\n\n", true);
+    const Outcome run = RunOver(
+        [](auto& ws) { return RunForm1(ws, {.PageIndex = 11, .Score = 0}); }, "2\n\n", true);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out,
               "请输入 1、2、3 选择答案，直接回车继续，q 退出\n"

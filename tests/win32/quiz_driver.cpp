@@ -55,17 +55,35 @@ struct Page {
 // What each page shows, by PageIndex.
 const std::array<Page, 13> Pages{{
     {u"这是一个测试系统的简单实现", std::nullopt, u"开始使用"},  // page 0
-    {u"欢迎来到澄枫学苑", std::nullopt, u"开始测试"},  // page 1
-    {u"第1题 贾宝玉的“第一次”给了谁?  ", {{u"A 袭人 ", u"B 晴雯 ", u"C 黛玉 "}}, u"下一题"},  // page 2
-    {u"第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  ", {{u"A 贾珍的妻子 ", u"B 贾蓉的妻子 ", u"C 贾琏的妻子 "}}, u"下一题"},  // page 3
-    {u"第3题 二十三回贾宝玉在花园偷看的<会真记>其实就是?  ", {{u"A 桃花扇 ", u"B 金瓶梅 ", u"C 西厢记 "}}, u"下一题"},  // page 4
-    {u"第4题 四十一回刘姥姥大观园酒醉误闯了谁的屋子?  ", {{u"A 林黛玉 ", u"B 贾宝玉 ", u"  C 薛宝钗 "}}, u"下一题"},  // page 5
-    {u"第5题 风月宝鉴是赖头道士给谁的镜子?  ", {{u"A 贾琏 ", u"B 贾珍 ", u"C 贾瑞 "}}, u"下一题"},  // page 6
-    {u"第6题 十二钗里被嫁给所谓的“中山狼”的人是谁?  ", {{u"A 贾元春 ", u"B 贾迎春 ", u"C 贾探春 "}}, u"下一题"},  // page 7
-    {u"第7题 海棠诗社是在谁的住所里结成的?  ", {{u"A 贾探春 ", u"B 史湘云 ", u"C 李纨 "}}, u"下一题"},  // page 8
+    {u"欢迎来到澄枫学苑", std::nullopt, u"开始测试"},            // page 1
+    {u"第1题 贾宝玉的“第一次”给了谁?  ",
+     {{u"A 袭人 ", u"B 晴雯 ", u"C 黛玉 "}},
+     u"下一题"},  // page 2
+    {u"第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  ",
+     {{u"A 贾珍的妻子 ", u"B 贾蓉的妻子 ", u"C 贾琏的妻子 "}},
+     u"下一题"},  // page 3
+    {u"第3题 二十三回贾宝玉在花园偷看的<会真记>其实就是?  ",
+     {{u"A 桃花扇 ", u"B 金瓶梅 ", u"C 西厢记 "}},
+     u"下一题"},  // page 4
+    {u"第4题 四十一回刘姥姥大观园酒醉误闯了谁的屋子?  ",
+     {{u"A 林黛玉 ", u"B 贾宝玉 ", u"  C 薛宝钗 "}},
+     u"下一题"},  // page 5
+    {u"第5题 风月宝鉴是赖头道士给谁的镜子?  ",
+     {{u"A 贾琏 ", u"B 贾珍 ", u"C 贾瑞 "}},
+     u"下一题"},  // page 6
+    {u"第6题 十二钗里被嫁给所谓的“中山狼”的人是谁?  ",
+     {{u"A 贾元春 ", u"B 贾迎春 ", u"C 贾探春 "}},
+     u"下一题"},  // page 7
+    {u"第7题 海棠诗社是在谁的住所里结成的?  ",
+     {{u"A 贾探春 ", u"B 史湘云 ", u"C 李纨 "}},
+     u"下一题"},                                                                      // page 8
     {u"第8题 金钏是怎么死的?  ", {{u"A 吞金 ", u"B 上吊 ", u"C 投井 "}}, u"下一题"},  // page 9
-    {u"第9题 二十八回贾宝玉与蒋玉是在谁设的宴会上认识的?  ", {{u"A 宝玉自己 ", u"B 冯紫英 ", u"C 薛蟠 "}}, u"下一题"},  // page 10
-    {u"第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  ", {{u"A 贾蓉 ", u"B 贾芸 ", u"C 贾瑞 "}}, u"交卷"},  // page 11
+    {u"第9题 二十八回贾宝玉与蒋玉是在谁设的宴会上认识的?  ",
+     {{u"A 宝玉自己 ", u"B 冯紫英 ", u"C 薛蟠 "}},
+     u"下一题"},  // page 10
+    {u"第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  ",
+     {{u"A 贾蓉 ", u"B 贾芸 ", u"C 贾瑞 "}},
+     u"交卷"},                          // page 11
     {u"", std::nullopt, std::nullopt},  // page 12
 }};
 
@@ -142,7 +160,8 @@ std::u16string Text(HWND window)
 {
     const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const auto copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    const auto copied =
+        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     return std::u16string(text.begin(), text.begin() + copied);
 }
 
@@ -261,8 +280,8 @@ void CheckPage(HWND form, int page, int score)
     Check(Text(form) == u"Form1", where + "title Form1");
 
     const HWND label = ControlOf(form, Label1);
-    const std::u16string labelText = page == ResultPage ? ResultText(score)
-                                                        : std::u16string(expected.Label);
+    const std::u16string labelText =
+        page == ResultPage ? ResultText(score) : std::u16string(expected.Label);
     Check(IsWindowVisible(label), where + "Label1 visible");
     Check(Text(label) == labelText,
           where + "Label1 reads " + Quoted(Text(label)) + ", not " + Quoted(labelText));
@@ -286,8 +305,8 @@ void CheckPage(HWND form, int page, int score)
         Check(!IsWindowVisible(button), where + "Command1 hidden");
     } else {
         Check(IsWindowVisible(button), where + "Command1 visible");
-        Check(Text(button) == *expected.Button,
-              where + "Command1 reads " + Quoted(Text(button)) + ", not " + Quoted(*expected.Button));
+        Check(Text(button) == *expected.Button, where + "Command1 reads " + Quoted(Text(button)) +
+                                                    ", not " + Quoted(*expected.Button));
     }
     CheckStyles(form, where);
     Passed(where + "texts, visibility, no option checked" +
@@ -395,7 +414,8 @@ int Walk(const std::wstring& path, const std::string& answers, int stopPage, con
     Close(FormWindow(quiz), how);
     const DWORD status = ExitStatus(quiz);
     Check(status == 0, "exit status 0 after " + how + ", not " + std::to_string(status));
-    Passed(how + " on page " + std::to_string(std::min(stopPage, ResultPage)) + " ends the quiz, status 0");
+    Passed(how + " on page " + std::to_string(std::min(stopPage, ResultPage)) +
+           " ends the quiz, status 0");
     return 0;
 }
 
@@ -506,21 +526,23 @@ int Error(const std::wstring& path, const std::string& when, const std::string& 
         PostMessageW(ControlOf(form, Command1), BM_CLICK, 0, 0);
     }
     const HWND box = WaitFor([&] { return MessageBoxWindow(quiz); }, "the error's message box");
-    Check(Text(box) == winsys::RunTimeErrorTitle, "report titled " + Quoted(winsys::RunTimeErrorTitle) +
-                                                      ", not " + Quoted(Text(box)));
+    Check(Text(box) == winsys::RunTimeErrorTitle,
+          "report titled " + Quoted(winsys::RunTimeErrorTitle) + ", not " + Quoted(Text(box)));
     std::u16string message;
-    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
         if (ClassName(child) == L"Static") message += Text(child);
     }
     const std::u16string start = u"运行时错误：" + kindText;
-    Check(message.starts_with(start), "report reads " + Quoted(message) + ", not " + Quoted(start) + "...");
+    Check(message.starts_with(start),
+          "report reads " + Quoted(message) + ", not " + Quoted(start) + "...");
     Check(FormWindow(quiz) == nullptr, "no quiz window is left while the report shows");
     Passed("report " + Quoted(message));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     const DWORD status = ExitStatus(quiz);
     Check(status == static_cast<DWORD>(winsys::RunTimeErrorExitStatus),
-          "exit status " + std::to_string(winsys::RunTimeErrorExitStatus) + " after the report, not " +
-              std::to_string(status));
+          "exit status " + std::to_string(winsys::RunTimeErrorExitStatus) +
+              " after the report, not " + std::to_string(status));
     Passed("the quiz ended with status " + std::to_string(status));
     return 0;
 }
@@ -665,11 +687,12 @@ std::optional<int> Count(const std::string& text)
 
 int Usage()
 {
-    std::printf("usage: quiz_driver walk QUIZ ANSWERS [STOP_PAGE [wm_close|sc_close|hold]]\n"
-                "       quiz_driver keyboard QUIZ\n"
-                "       quiz_driver error QUIZ click|start overflow|window\n"
-                "       quiz_driver time-startup PROGRAM RUNS\n"
-                "       quiz_driver time-turn PROGRAM TURNS\n");
+    std::printf(
+        "usage: quiz_driver walk QUIZ ANSWERS [STOP_PAGE [wm_close|sc_close|hold]]\n"
+        "       quiz_driver keyboard QUIZ\n"
+        "       quiz_driver error QUIZ click|start overflow|window\n"
+        "       quiz_driver time-startup PROGRAM RUNS\n"
+        "       quiz_driver time-turn PROGRAM TURNS\n");
     return 2;
 }
 

@@ -14,10 +14,9 @@ using testing_support::MemoryWindowSystem;
 // Answers every question by the key, then closes the result page.
 bool KeyAnswers(MemoryWindowSystem& ws)
 {
-    static constexpr winsys::ControlId Key[] = {window::Option1, window::Option2, window::Option3,
-                                                window::Option2, window::Option3, window::Option2,
-                                                window::Option3, window::Option3, window::Option2,
-                                                window::Option2};
+    static constexpr winsys::ControlId Key[] = {
+        window::Option1, window::Option2, window::Option3, window::Option2, window::Option3,
+        window::Option2, window::Option3, window::Option3, window::Option2, window::Option2};
     const auto* window = ws.Current();
     if (!window->Controls[window::Command1].Visible) {
         ws.Close();
@@ -58,7 +57,8 @@ TEST(FaultInjection, EveryOperationOfARunFailingInTurnEndsItCleanly)
         EXPECT_EQ(ws.Reports.size(), 1u);
         // Exactly the clean run's operations up to the failing one, then the report.
         ASSERT_EQ(ws.Log.size(), i + 2);
-        EXPECT_TRUE(std::equal(clean.begin(), clean.begin() + static_cast<long>(i), ws.Log.begin()));
+        EXPECT_TRUE(
+            std::equal(clean.begin(), clean.begin() + static_cast<long>(i), ws.Log.begin()));
         EXPECT_EQ(ws.Log[i], "FAILED " + clean[i]);
         EXPECT_EQ(ws.Log.back(), "Report");
         EXPECT_TRUE(ws.Ended());

@@ -101,12 +101,12 @@ TEST_P(Form1Walk, FromStartUpToTheResult)
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, Form1Walk,
-    testing::Values(WalkCase{"AllByTheKey", {A, B, C, B, C, B, C, C, B, B}, u"您的得分是 100分"},
-                    WalkCase{"NoneSelected", {}, u"您的得分是 0分"},
-                    WalkCase{"FirstFive", {A, B, C, B, C, none, none, none, none, none},
-                             u"您的得分是 50分"},
-                    WalkCase{"AllWrong", {B, A, A, C, A, C, A, B, C, A}, u"您的得分是 0分"},
-                    WalkCase{"Eighty", {A, B, C, A, C, B, A, C, B, B}, u"您的得分是 80分"}),
+    testing::Values(
+        WalkCase{"AllByTheKey", {A, B, C, B, C, B, C, C, B, B}, u"您的得分是 100分"},
+        WalkCase{"NoneSelected", {}, u"您的得分是 0分"},
+        WalkCase{"FirstFive", {A, B, C, B, C, none, none, none, none, none}, u"您的得分是 50分"},
+        WalkCase{"AllWrong", {B, A, A, C, A, C, A, B, C, A}, u"您的得分是 0分"},
+        WalkCase{"Eighty", {A, B, C, A, C, B, A, C, B, B}, u"您的得分是 80分"}),
     [](const auto& info) { return info.param.Name; });
 
 // What the user sees after each step of a scripted run.
@@ -170,9 +170,9 @@ TEST(Form1PageCycle, QuestionPressReadsTheOldWindowBeforeDiscardingIt)
 TEST(Form1PageCycle, SelectionNeverCarriesOver)
 {
     MemoryWindowSystem ws;
-    ws.UserTurn = Script{{[](auto& w) { w.Click(Command1); }, [](auto& w) { w.Click(Command1); },
-                          [](auto& w) { w.Click(window::Option2); },
-                          [](auto& w) { w.Click(Command1); }}};
+    ws.UserTurn =
+        Script{{[](auto& w) { w.Click(Command1); }, [](auto& w) { w.Click(Command1); },
+                [](auto& w) { w.Click(window::Option2); }, [](auto& w) { w.Click(Command1); }}};
     Form1 form(ws);
     ws.Run(form);
     const auto* window = ws.Current();
@@ -257,18 +257,17 @@ TEST_P(Form1Failure, IsReportedOnceAndEndsTheRunWithNothingAfter)
     EXPECT_EQ(ws.Log.back(), "Report");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, Form1Failure,
-    testing::Values(FailureCase{"FirstLoad", "Load", 1, 0},
-                    FailureCase{"LabelAtStartUp", "SetCaption Label1", 1, 0},
-                    FailureCase{"HideOption2", "SetVisible Option2", 1, 0},
-                    FailureCase{"FirstDisplay", "Display", 1, 0},
-                    FailureCase{"UnloadOnTurn", "Unload", 1, 1},
-                    FailureCase{"SecondLoad", "Load", 2, 1},
-                    FailureCase{"OptionRead", "OptionValue Option1", 1, 3},
-                    FailureCase{"OptionText", "SetCaption Option3", 2, 3},
-                    FailureCase{"HideButton", "SetVisible Command1", 1, 12}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Operations, Form1Failure,
+                         testing::Values(FailureCase{"FirstLoad", "Load", 1, 0},
+                                         FailureCase{"LabelAtStartUp", "SetCaption Label1", 1, 0},
+                                         FailureCase{"HideOption2", "SetVisible Option2", 1, 0},
+                                         FailureCase{"FirstDisplay", "Display", 1, 0},
+                                         FailureCase{"UnloadOnTurn", "Unload", 1, 1},
+                                         FailureCase{"SecondLoad", "Load", 2, 1},
+                                         FailureCase{"OptionRead", "OptionValue Option1", 1, 3},
+                                         FailureCase{"OptionText", "SetCaption Option3", 2, 3},
+                                         FailureCase{"HideButton", "SetVisible Command1", 1, 12}),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST(Form1Failure, OverflowIsReportedAndTheWindowIsNotReloaded)
 {

@@ -33,8 +33,8 @@ void ExpectShowsPage(const MemoryWindowSystem::Window& window, const quiz::QuizS
     const quiz::PageContent* page = quiz::FindPage(state.PageIndex);
     ASSERT_NE(page, nullptr);
     const auto& c = window.Controls;
-    EXPECT_EQ(c[Label1].Caption, page->Label ? std::u16string(*page->Label)
-                                             : quiz::ResultText(state.Score));
+    EXPECT_EQ(c[Label1].Caption,
+              page->Label ? std::u16string(*page->Label) : quiz::ResultText(state.Score));
     for (int i = 0; i < 3; ++i) {
         const auto& option = c[Option1 + static_cast<winsys::ControlId>(i)];
         EXPECT_EQ(option.Visible, page->Options.has_value());
@@ -80,13 +80,30 @@ struct Session {
         }
         const int serialBefore = window->Serial;
         switch (kind) {
-        case 0: ws.Click(target); break;
-        case 1: ws.PressTab(random() % 2 == 0); break;
-        case 2: ws.PressArrow(random() % 2 == 0 ? 1 : -1); break;
-        case 3: if (random() % 20 == 0) { ws.Close(); closed = true; } break;
-        case 4: ws.PressSpace(); break;
-        case 5: ws.Click(Option1 + random() % 3); break;
-        default: ws.Click(Command1); break;
+        case 0:
+            ws.Click(target);
+            break;
+        case 1:
+            ws.PressTab(random() % 2 == 0);
+            break;
+        case 2:
+            ws.PressArrow(random() % 2 == 0 ? 1 : -1);
+            break;
+        case 3:
+            if (random() % 20 == 0) {
+                ws.Close();
+                closed = true;
+            }
+            break;
+        case 4:
+            ws.PressSpace();
+            break;
+        case 5:
+            ws.Click(Option1 + random() % 3);
+            break;
+        default:
+            ws.Click(Command1);
+            break;
         }
         Check(ws, serialBefore);
         return !testing::Test::HasFatalFailure();

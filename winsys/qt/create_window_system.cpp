@@ -20,9 +20,10 @@ std::unique_ptr<WindowSystem> CreateWindowSystem()
 {
     // Without a display Qt would abort with a core dump; say why instead.
     if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
-        std::fputs("quiz: no display to open the window on (neither DISPLAY nor "
-                   "WAYLAND_DISPLAY is set)\n",
-                   stderr);
+        std::fputs(
+            "quiz: no display to open the window on (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set)\n",
+            stderr);
         std::exit(NoDisplayExitStatus);
     }
     return std::make_unique<QtWindowSystem>();

@@ -157,8 +157,7 @@ void QtWindowSystem::Report(std::u16string_view message)
                                 ToQString(message), QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(box, &QDialog::finished,
-                     [] { QApplication::exit(RunTimeErrorExitStatus); });
+    QObject::connect(box, &QDialog::finished, [] { QApplication::exit(RunTimeErrorExitStatus); });
     box->show();
 }
 
@@ -203,8 +202,8 @@ void QtWindowSystem::Load(Form& form)
     const WindowDesign& design = form.Design();
     auto* window = new FormWindow(
         [this, &form](const QWidget* closing) { return OnUserClose(form, closing); });
-    window->setObjectName(QString::fromUtf8(design.Name.data(),
-                                            static_cast<qsizetype>(design.Name.size())));
+    window->setObjectName(
+        QString::fromUtf8(design.Name.data(), static_cast<qsizetype>(design.Name.size())));
     window->setWindowTitle(ToQString(design.Title));
     window->setGeometry(Px(design.ClientLeft), Px(design.ClientTop), Px(design.ClientWidth),
                         Px(design.ClientHeight));
@@ -216,17 +215,16 @@ void QtWindowSystem::Load(Form& form)
     for (ControlId id = 0; id < design.Controls.size(); ++id) {
         const ControlDesign& control = design.Controls[id];
         QWidget* widget = CreateControl(control, window);
-        widget->setObjectName(QString::fromUtf8(control.Name.data(),
-                                                static_cast<qsizetype>(control.Name.size())));
+        widget->setObjectName(
+            QString::fromUtf8(control.Name.data(), static_cast<qsizetype>(control.Name.size())));
         widget->setGeometry(Px(control.Left), Px(control.Top), Px(control.Width),
                             Px(control.Height));
         if (auto* option = qobject_cast<QRadioButton*>(widget)) {
             options->addButton(option);
         }
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            QObject::connect(button, &QPushButton::clicked, window, [this, &form, id] {
-                Dispatch([&] { form.OnClick(id); });
-            });
+            QObject::connect(button, &QPushButton::clicked, window,
+                             [this, &form, id] { Dispatch([&] { form.OnClick(id); }); });
         }
         loaded.Controls.emplace_back(widget);
     }

@@ -148,8 +148,8 @@ void TermWindowSystem::CloseActive()
 
 TermWindowSystem::Window* TermWindowSystem::Find(Form& form)
 {
-    const auto found =
-        std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.Owner == &form; });
+    const auto found = std::find_if(windows_.begin(), windows_.end(),
+                                    [&](const Window& w) { return w.Owner == &form; });
     return found == windows_.end() ? nullptr : &*found;
 }
 
@@ -205,8 +205,8 @@ void TermWindowSystem::Show(Form& form)
 
 void TermWindowSystem::Unload(Form& form)
 {
-    const auto found =
-        std::find_if(windows_.begin(), windows_.end(), [&](const Window& w) { return w.Owner == &form; });
+    const auto found = std::find_if(windows_.begin(), windows_.end(),
+                                    [&](const Window& w) { return w.Owner == &form; });
     if (found == windows_.end()) return;
     const bool wasActive = &*found == Active();
     windows_.erase(found);

@@ -53,7 +53,8 @@ private:
     Window* Active();  // the window displayed last, which takes the input
     void MarkChanged(Window& window, Stale what);
 
-    template <class Event> void Dispatch(Event&& event);
+    template <class Event>
+    void Dispatch(Event&& event);
     void Report(const std::u16string& message);
     void HandleLine(std::string line);
     void Select(Window& window, std::size_t optionNumber);

@@ -64,9 +64,8 @@ HFONT CreateMessageFont(UINT dpi)
             throw LastError("SystemParametersInfoW(SPI_GETNONCLIENTMETRICS)");
         }
         // Those metrics are at the system's DPI.
-        metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight,
-                                                static_cast<int>(dpi),
-                                                static_cast<int>(SystemDpi()));
+        metrics.lfMessageFont.lfHeight = MulDiv(
+            metrics.lfMessageFont.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
     }
     const HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
     if (font == nullptr) throw LastError("CreateFontIndirectW");

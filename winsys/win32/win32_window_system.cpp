@@ -135,7 +135,7 @@ std::int16_t Win32WindowSystem::OptionValue(Form& form, ControlId control)
                            " is not an option button");
     }
     return SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED ? OptionSelected
-                                                                   : OptionNotSelected;
+                                                                  : OptionNotSelected;
 }
 
 // ---- loading -------------------------------------------------------------
@@ -148,9 +148,9 @@ void Win32WindowSystem::RegisterWindowClass()
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = module_;
     windowClass.hIcon = LoadIconW(module_, MAKEINTRESOURCEW(IconResource));
-    windowClass.hIconSm = static_cast<HICON>(
-        LoadImageW(module_, MAKEINTRESOURCEW(IconResource), IMAGE_ICON,
-                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IconResource),
+                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = WindowClassName;
@@ -167,15 +167,16 @@ void Win32WindowSystem::Load(Form& form)
     // The position is in the system's DPI: the monitor, and so the window's
     // own DPI, is known only once the window exists.
     const UINT systemDpi = SystemDpi();
-    window.Handle = CreateWindowExW(WindowExStyle, WindowClassName, title.c_str(), WindowStyle,
-                                    Pixels(design.ClientLeft, systemDpi),
-                                    Pixels(design.ClientTop, systemDpi), 0, 0, nullptr, nullptr,
-                                    module_, nullptr);
+    window.Handle =
+        CreateWindowExW(WindowExStyle, WindowClassName, title.c_str(), WindowStyle,
+                        Pixels(design.ClientLeft, systemDpi), Pixels(design.ClientTop, systemDpi),
+                        0, 0, nullptr, nullptr, module_, nullptr);
     if (window.Handle == nullptr) throw LastError("CreateWindowExW");
     window.Dpi = WindowDpi(window.Handle);
     window.Font = CreateMessageFont(window.Dpi);
 
-    RECT frame{0, 0, Pixels(design.ClientWidth, window.Dpi), Pixels(design.ClientHeight, window.Dpi)};
+    RECT frame{0, 0, Pixels(design.ClientWidth, window.Dpi),
+               Pixels(design.ClientHeight, window.Dpi)};
     AdjustForDpi(frame, WindowStyle, WindowExStyle, window.Dpi);
     if (!SetWindowPos(window.Handle, nullptr, Pixels(design.ClientLeft, systemDpi) + frame.left,
                       Pixels(design.ClientTop, systemDpi) + frame.top, frame.right - frame.left,
@@ -214,9 +215,8 @@ void Win32WindowSystem::CreateControls(LoadedWindow& window)
         window.Controls[id] = control;
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(window.Font), FALSE);
         if (option) {
-            const auto previous =
-                reinterpret_cast<WNDPROC>(SetWindowLongPtrW(control, GWLP_WNDPROC,
-                                                            reinterpret_cast<LONG_PTR>(OptionProc)));
+            const auto previous = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OptionProc)));
             if (previous == nullptr) throw LastError("SetWindowLongPtrW");
             buttonProc_ = previous;
         }
@@ -321,8 +321,8 @@ void Win32WindowSystem::Select(LoadedWindow& window, ControlId option)
 {
     for (ControlId id = 0; id < window.Controls.size(); ++id) {
         if (IsOption(window, id)) {
-            SendMessageW(window.Controls[id], BM_SETCHECK, id == option ? BST_CHECKED : BST_UNCHECKED,
-                         0);
+            SendMessageW(window.Controls[id], BM_SETCHECK,
+                         id == option ? BST_CHECKED : BST_UNCHECKED, 0);
         }
     }
     UpdateGroupTabStop(window);
@@ -397,8 +397,8 @@ void Win32WindowSystem::DpiChanged(LoadedWindow& window, UINT dpi, const RECT& s
 // the user closed ends the program when it was the last one.
 void Win32WindowSystem::Released(HWND handle)
 {
-    const auto found = std::ranges::find_if(
-        loaded_, [&](const auto& window) { return window->Handle == handle; });
+    const auto found =
+        std::ranges::find_if(loaded_, [&](const auto& window) { return window->Handle == handle; });
     if (found == loaded_.end()) return;
     const bool closedByUser = !(*found)->Unloading;
     if ((*found)->Font != nullptr) DeleteObject((*found)->Font);
@@ -524,8 +524,9 @@ std::vector<ControlId> Win32WindowSystem::TabOrder(const LoadedWindow& window) c
     std::vector<ControlId> order(designs.size());
     for (ControlId id = 0; id < order.size(); ++id) order[id] = id;
     std::ranges::sort(order, [&](ControlId a, ControlId b) {
-        return designs[a].TabIndex != designs[b].TabIndex ? designs[a].TabIndex < designs[b].TabIndex
-                                                           : a < b;
+        return designs[a].TabIndex != designs[b].TabIndex
+                   ? designs[a].TabIndex < designs[b].TabIndex
+                   : a < b;
     });
     return order;
 }

@@ -33,7 +33,7 @@ private:
         HFONT Font = nullptr;        // released with the window
         HWND LastFocus = nullptr;    // given back when the window is activated again
         UINT Dpi = 96;
-        bool Unloading = false;      // destroyed by Unload, not closed by the user
+        bool Unloading = false;  // destroyed by Unload, not closed by the user
     };
 
     static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
@@ -55,7 +55,8 @@ private:
 
     // Runs one call into the program; a run-time error it raises is reported
     // here, and the program ends.
-    template <class Call> void Guard(Call&& call);
+    template <class Call>
+    void Guard(Call&& call);
     void Fail(std::u16string_view report);
     void DestroyAll();
 
@@ -73,7 +74,7 @@ private:
     HINSTANCE module_;
     bool classRegistered_ = false;
     bool failed_ = false;
-    int focusArriving_ = 0;  // inside an option's WM_SETFOCUS
+    int focusArriving_ = 0;                              // inside an option's WM_SETFOCUS
     std::vector<std::unique_ptr<LoadedWindow>> loaded_;  // at most a few
 };
 
