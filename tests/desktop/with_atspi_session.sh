@@ -2,8 +2,8 @@
 # with_atspi_session.sh PROGRAM CHECKER...: runs PROGRAM on a private X server
 # (Xvfb) with its own session bus and accessibility bus, runs CHECKER (a
 # command) against it, and exits with CHECKER's status. Exits 77 (skipped)
-# when that setting cannot be made here, so that a machine without it never
-# counts as a pass.
+# when a tool it needs is not installed, never passing in its place; a tool
+# that is there but fails to start is a failure.
 set -uo pipefail
 
 skip() { echo "skipped: $*" >&2; exit 77; }
@@ -44,7 +44,8 @@ for _ in $(seq 100); do
     kill -0 "${pids[0]}" 2>/dev/null || break
     sleep 0.1
 done
-[[ -s "$scratch/display" ]] || skip "Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log")"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[[ -s "$scratch/display" ]] || fail "Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$scratch/display")"
 
 # The session bus starts the accessibility bus on the first call for it.
@@ -56,7 +57,7 @@ for _ in $(seq 100); do
     bus_up && break
     sleep 0.1
 done
-bus_up || skip "the accessibility bus (org.a11y.Bus) did not start"
+bus_up || fail "the accessibility bus (org.a11y.Bus) did not start"
 
 # Qt bridges to AT-SPI only when asked to, or when a screen reader is known
 # to run; the first is the one a test can set.

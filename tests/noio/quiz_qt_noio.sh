@@ -19,7 +19,7 @@ stylesheet=$NOIO_DIR/given.qss
 echo '* { background: rgb(255, 0, 0); }' >"$stylesheet"
 
 # walk <name> <args...>: one whole walk, every question answered by the key,
-# the result page grabbed to <name>.png and then closed.
+# the result page grabbed to <name>.ppm and then closed.
 cat >"$out/walk.sh" <<'INNER'
 set -uo pipefail
 name=$1 out=$2 program=$3 close_window=$4
@@ -50,8 +50,21 @@ for page in $(seq 0 12); do
     fi
     ((page < 12)) && click "$window" 124 304
 done
-sleep 0.3   # let the last page paint
-import -window "$window" "$out/$name.png"
+# The result page is painted once two grabs in a row agree and show more
+# than one colour.
+shot=$out/$name.ppm
+settled=
+for _ in $(seq 100); do
+    import -window "$window" "ppm:$shot.next"
+    if [[ -f $shot ]] && cmp -s "$shot" "$shot.next" &&
+        (($(identify -format %k "$shot") > 1)); then
+        settled=yes
+        break
+    fi
+    mv "$shot.next" "$shot"
+    sleep 0.1
+done
+[[ -n $settled ]] || { echo "$name: the result page never settled"; exit 1; }
 "$close_window" "$window"
 wait "$pid"
 status=$?
@@ -71,7 +84,7 @@ noio_expect_clean "$out/plain.trace"
 noio_expect_clean "$out/args.trace" "$stylesheet"
 noio_expect_nothing_written
 
-differing=$(compare -metric AE "$out/plain.png" "$out/args.png" null: 2>&1)
+differing=$(compare -metric AE "$out/plain.ppm" "$out/args.ppm" null: 2>&1)
 if [[ "$differing" != 0 ]]; then
     echo "FAIL: the command line changed the result page ($differing pixels differ)" >&2
     exit 1

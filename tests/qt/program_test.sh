@@ -4,6 +4,10 @@
 # instead of a crash. Usage: program_test.sh <quiz executable>
 set -uo pipefail
 quiz=$1
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in Xvfb xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -39,30 +43,42 @@ env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$quiz" -platform xyz -stylesheet "$sh
     2>"$shot.err" &
 pid=$!
 window=""
-while kill -0 "$pid" 2>/dev/null && [[ -z "$window" ]]; do
+for _ in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || break
     window=$(xdotool search --name '^Form1$' 2>/dev/null | head -n 1)
-    [[ -n "$window" ]] || sleep 0.1
+    [[ -n "$window" ]] && break
+    sleep 0.1
 done
 if [[ -z "$window" ]]; then
-    wait "$pid"
-    echo "ended with status $? before showing its window: $(cat "$shot.err")"
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        echo "no window Form1 within 30 s: $(cat "$shot.err")"
+    else
+        wait "$pid"
+        echo "ended with status $? before showing its window: $(cat "$shot.err")"
+    fi
     exit 1
 fi
 # Wait for the first paint: until then the window reads black.
 colour="srgb(0,0,0)"
-while [[ "$colour" == "srgb(0,0,0)" ]]; do
+for _ in $(seq 300); do
     sleep 0.1
     import -window "$window" "$shot" 2>/dev/null &&
         colour=$(convert "$shot" -format '%[pixel:p{4,4}]' info:)
+    [[ "$colour" != "srgb(0,0,0)" ]] && break
 done
 kill "$pid"
+if [[ "$colour" == "srgb(0,0,0)" ]]; then
+    echo "the window was never painted within 30 s"
+    exit 1
+fi
 wait "$pid" 2>/dev/null
 if [[ "$colour" == "srgb(255,0,0)" || "$colour" == "red" ]]; then
     echo "the style sheet from the command line was applied"
     exit 1
 fi
 INNER
-if ! message=$(xvfb-run -a -s "-screen 0 800x600x24" \
+if ! message=$("$here/../support/with-xvfb" \
     bash "$work/x11.sh" "$quiz" "$work/red.qss" "$work/shot.png" 2>&1); then
     fail "Qt options on the command line: $message"
 fi

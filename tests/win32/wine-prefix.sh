@@ -2,7 +2,7 @@
 # private X display (Xvfb) and a private Wine prefix with a Chinese locale and
 # a CJK font, exports DISPLAY, WINEPREFIX and the rest for `wine`, and tears
 # both down when the sourcing script exits. Exits 77 (skipped) when Wine or
-# Xvfb cannot be had. Creating the prefix takes seconds: source this once and
+# Xvfb is not installed, and 1 when an installed one fails. Creating the prefix takes seconds: source this once and
 # run every program in it.
 
 skip() {
@@ -29,7 +29,7 @@ for _ in $(seq 600); do
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
 done
-[[ -s $work/display ]] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }
+[[ -s $work/display ]] || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
 export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
@@ -45,7 +45,7 @@ if locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
 fi
 
 wineboot -i >"$work/wineboot.log" 2>&1 && wineserver -w ||
-    { cat "$work/wineboot.log"; skip "wine could not set up a prefix"; }
+    { cat "$work/wineboot.log"; echo "FAIL: wine could not set up a prefix"; exit 1; }
 reg() { wine reg add "$@" /f >/dev/null 2>&1; }
 # Windows draw their own frames: there is no window manager, and a managed
 # window would make Wine wait for one (2 s) at every destroy and at exit.
