@@ -31,7 +31,6 @@ struct PageContent {
 };
 
 inline constexpr std::int16_t PageCount = 13;
-inline constexpr std::int16_t ResultPage = 12;
 
 // Every page of the quiz, indexed by PageIndex.
 extern const std::array<PageContent, PageCount> PageTable;

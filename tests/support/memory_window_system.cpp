@@ -100,14 +100,14 @@ void MemoryWindowSystem::Unload(winsys::Form& form)
 MemoryWindowSystem::Window& MemoryWindowSystem::LoadedWindow(winsys::Form& form)
 {
     const auto found = loaded_.find(&form);
-    if (found == loaded_.end()) throw winsys::RunTimeError("window is not loaded");
+    if (found == loaded_.end()) throw winsys::RunTimeError("窗口未加载");
     return found->second;
 }
 
 MemoryWindowSystem::Control& MemoryWindowSystem::ControlOf(winsys::Form& form, ControlId control)
 {
     Window& window = LoadedWindow(form);
-    if (control >= window.Controls.size()) throw winsys::RunTimeError("no such control");
+    if (control >= window.Controls.size()) throw winsys::RunTimeError("控件不存在");
     return window.Controls[control];
 }
 

@@ -156,14 +156,14 @@ TermWindowSystem::Window* TermWindowSystem::Find(Form& form)
 TermWindowSystem::Window& TermWindowSystem::Loaded(Form& form)
 {
     Window* window = Find(form);
-    if (window == nullptr) throw RunTimeError("window is not loaded");
+    if (window == nullptr) throw RunTimeError("窗口未加载");
     return *window;
 }
 
 TermWindowSystem::Control& TermWindowSystem::ControlOf(Form& form, ControlId control)
 {
     Window& window = Loaded(form);
-    if (control >= window.Controls.size()) throw RunTimeError("no such control");
+    if (control >= window.Controls.size()) throw RunTimeError("控件不存在");
     return window.Controls[control];
 }
 
@@ -233,7 +233,7 @@ std::int16_t TermWindowSystem::OptionValue(Form& form, ControlId control)
 {
     const Control& target = ControlOf(form, control);
     if (form.Design().Controls[control].Kind != ControlKind::OptionButton) {
-        throw RunTimeError("not an option button");
+        throw RunTimeError("控件不是选项按钮");
     }
     return target.Value;
 }

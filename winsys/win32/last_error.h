@@ -11,7 +11,7 @@ namespace winsys::win32 {
 inline RunTimeError LastError(const char* call)
 {
     const DWORD code = GetLastError();
-    return RunTimeError(std::string(call) + " failed (error " + std::to_string(code) + ")");
+    return RunTimeError(std::string(call) + " 调用失败（错误代码 " + std::to_string(code) + "）");
 }
 
 }  // namespace winsys::win32

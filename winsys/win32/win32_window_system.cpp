@@ -132,7 +132,7 @@ std::int16_t Win32WindowSystem::OptionValue(Form& form, ControlId control)
     const HWND handle = ControlWindow(form, control);
     if (!IsOption(LoadedFor(form), control)) {
         throw RunTimeError(std::string(form.Design().Controls[control].Name) +
-                           " is not an option button");
+                           " 不是选项按钮");
     }
     return SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED ? OptionSelected
                                                                   : OptionNotSelected;
@@ -489,7 +489,7 @@ Win32WindowSystem::LoadedWindow& Win32WindowSystem::LoadedFor(Form& form)
 {
     LoadedWindow* window = Find(form);
     if (window == nullptr || window->Handle == nullptr) {
-        throw RunTimeError(std::string(form.Design().Name) + " is not loaded");
+        throw RunTimeError(std::string(form.Design().Name) + " 窗口未加载");
     }
     return *window;
 }
@@ -498,7 +498,7 @@ HWND Win32WindowSystem::ControlWindow(Form& form, ControlId control)
 {
     LoadedWindow& window = LoadedFor(form);
     if (control >= window.Controls.size() || window.Controls[control] == nullptr) {
-        throw RunTimeError(std::string(form.Design().Name) + " has no control " +
+        throw RunTimeError(std::string(form.Design().Name) + " 没有控件 " +
                            std::to_string(control));
     }
     return window.Controls[control];
