@@ -32,15 +32,17 @@ constexpr int LogicalDpi = 96;
 
 int Px(int twips) { return TwipsToPixels(twips, LogicalDpi); }
 
-// The icon theme's icon of the desktop entry's id, as installed; else the
-// same pictures built into the program (for a run from the build tree).
+// The pictures built into the program, the same that are installed under the
+// desktop entry's id. Looking the id up in the icon theme would probe several
+// hundred paths at every start, which made start-up a fifth slower than a
+// bare window's; desktops find the installed icon through the desktop file.
 QIcon ProgramIcon()
 {
-    QIcon builtIn;
+    QIcon icon;
     for (const QString& file : QDir(QStringLiteral(":/program-icon")).entryList(QDir::Files)) {
-        builtIn.addFile(QStringLiteral(":/program-icon/") + file);
+        icon.addFile(QStringLiteral(":/program-icon/") + file);
     }
-    return QIcon::fromTheme(QStringLiteral(QUIZ_APP_ID), builtIn);
+    return icon;
 }
 
 QString ToQString(std::u16string_view text)
