@@ -29,6 +29,7 @@ install(FILES ${QUIZ_RES}/${QUIZ_APP_ID}.metainfo.xml
 # Windows icon, so the two cannot drift apart.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(QUIZ_ICON_PNGS)
+set(QUIZ_ICON_PIXELS)
 foreach(size IN LISTS QUIZ_ICON_SIZES)
     set(png ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps/${QUIZ_APP_ID}.png)
     add_custom_command(OUTPUT ${png}
@@ -39,18 +40,29 @@ foreach(size IN LISTS QUIZ_ICON_SIZES)
         COMMENT "Drawing the ${size} px icon"
         VERBATIM)
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-    set_source_files_properties(${png} PROPERTIES QT_RESOURCE_ALIAS ${size}.png)
     list(APPEND QUIZ_ICON_PNGS ${png})
+    # The same pixels unencoded, for the window's own icon.
+    set(rgba ${CMAKE_BINARY_DIR}/icons/rgba/${size}.rgba)
+    add_custom_command(OUTPUT ${rgba}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/rgba
+        COMMAND Python3::Interpreter ${QUIZ_RES}/make_icons.py rgba ${size} ${rgba}
+        DEPENDS ${QUIZ_RES}/make_icons.py ${QUIZ_RES}/icon-legend.txt
+                ${QUIZ_RES}/icon-16.txt ${QUIZ_RES}/icon-32.txt
+        COMMENT "Drawing the ${size} px window icon"
+        VERBATIM)
+    set_source_files_properties(${rgba} PROPERTIES QT_RESOURCE_ALIAS ${size}.rgba)
+    list(APPEND QUIZ_ICON_PIXELS ${rgba})
 endforeach()
 add_custom_target(quiz_icons ALL DEPENDS ${QUIZ_ICON_PNGS})
-# Built into the Qt back end too, for a run that finds no installed icon.
-# The resource is compiled here, where the PNGs are made, and its object
-# linked into each program of the back end itself: from inside a static
-# library the linker would drop it, as nothing refers to it by name.
+# Built into the Qt back end as raw pixels: decoding a PNG would make Qt load
+# its image-format plugins at every start. The resource is compiled here,
+# where the pixels are made, and its object linked into each program of the
+# back end itself: from inside a static library the linker would drop it, as
+# nothing refers to it by name.
 if(TARGET winsys_qt)
     find_package(Qt6 REQUIRED COMPONENTS Core)
     add_library(quiz_icon_resource OBJECT)
-    qt_add_resources(quiz_icon_resource quiz_icons PREFIX /program-icon FILES ${QUIZ_ICON_PNGS})
+    qt_add_resources(quiz_icon_resource quiz_icons PREFIX /program-icon FILES ${QUIZ_ICON_PIXELS})
     target_sources(winsys_qt INTERFACE $<TARGET_OBJECTS:quiz_icon_resource>)
 endif()
 

@@ -5,6 +5,9 @@
                                    32x32 in 16 colours, 16x16 in 16 colours
   make_icons.py png SIZE OUT.png   a PNG of SIZE x SIZE pixels (16, 32, 48, 64
                                    or 128) for desktops, scaled nearest-neighbour
+  make_icons.py rgba SIZE OUT      the same pixels unencoded, 4 bytes (R, G, B,
+                                   A) a pixel, row by row, for a program to show
+                                   without an image decoder
 
 The art is text: icon-32.txt and icon-16.txt, one character a pixel, with
 the colours in icon-legend.txt. Standard library only; the output depends on
@@ -125,15 +128,22 @@ def ico(palette, arts):
     return bytes(out)
 
 
-def png(palette, arts, size):
+def rgba_rows(palette, arts, size):
     art = arts[16] if size == 16 else arts[32]
     scale = len(art)
-    raw = bytearray()
     for y in range(size):
-        raw.append(0)  # filter: none
+        row = bytearray()
         for x in range(size):
             value = art[y * scale // size][x * scale // size]
-            raw += bytes((0, 0, 0, 0)) if value is TRANSPARENT else bytes((*palette[value], 255))
+            row += bytes((0, 0, 0, 0)) if value is TRANSPARENT else bytes((*palette[value], 255))
+        yield bytes(row)
+
+
+def png(palette, arts, size):
+    raw = bytearray()
+    for row in rgba_rows(palette, arts, size):
+        raw.append(0)  # filter: none
+        raw += row
 
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data +
@@ -150,11 +160,14 @@ def main(argv):
         if len(argv) == 3 and argv[1] == "ico":
             palette, arts = load()
             data, out = ico(palette, arts), argv[2]
-        elif len(argv) == 4 and argv[1] == "png":
+        elif len(argv) == 4 and argv[1] in ("png", "rgba"):
             if not argv[2].isdigit() or int(argv[2]) not in PNG_SIZES:
                 raise ArtError(f"size must be one of {', '.join(map(str, PNG_SIZES))}")
             palette, arts = load()
-            data, out = png(palette, arts, int(argv[2])), argv[3]
+            size = int(argv[2])
+            data = (png(palette, arts, size) if argv[1] == "png" else
+                    b"".join(rgba_rows(palette, arts, size)))
+            out = argv[3]
         else:
             sys.stderr.write("usage:\n" + usage + "\n")
             return 2

@@ -4,16 +4,20 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTranslator>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -33,14 +37,23 @@ constexpr int LogicalDpi = 96;
 int Px(int twips) { return TwipsToPixels(twips, LogicalDpi); }
 
 // The pictures built into the program, the same that are installed under the
-// desktop entry's id. Looking the id up in the icon theme would probe several
-// hundred paths at every start, which made start-up a fifth slower than a
-// bare window's; desktops find the installed icon through the desktop file.
+// desktop entry's id, as raw RGBA pixels of square images. Looking the id up
+// in the icon theme would probe several hundred paths, and decoding PNGs would
+// load Qt's image-format plugins, at every start; desktops find the installed
+// icon through the desktop file.
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (const QString& file : QDir(QStringLiteral(":/program-icon")).entryList(QDir::Files)) {
-        icon.addFile(QStringLiteral(":/program-icon/") + file);
+    const QDir pictures(QStringLiteral(":/program-icon"));
+    for (const QString& name : pictures.entryList(QDir::Files)) {
+        QFile file(pictures.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray pixels = file.readAll();
+        const int side = static_cast<int>(std::lround(std::sqrt(pixels.size() / 4.0)));
+        if (side <= 0 || qsizetype{side} * side * 4 != pixels.size()) continue;
+        const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), side, side,
+                           side * 4, QImage::Format_RGBA8888);
+        icon.addPixmap(QPixmap::fromImage(image));  // copies the pixels
     }
     return icon;
 }
