@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace winsys {
 
@@ -36,5 +37,8 @@ struct WindowDesign {
     int ClientHeight;
     std::span<const ControlDesign> Controls;
 };
+
+// The design's controls in tab order: by tab position, ties in design order.
+std::vector<ControlId> TabOrder(const WindowDesign& design);
 
 }  // namespace winsys

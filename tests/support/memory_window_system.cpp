@@ -76,11 +76,7 @@ void MemoryWindowSystem::Show(winsys::Form& form)
     window.Displayed = true;
     if (!window.Focus) {
         // The first focus goes to the first control in tab order that takes it.
-        std::vector<ControlId> order(window.Controls.size());
-        for (ControlId i = 0; i < order.size(); ++i) order[i] = i;
-        std::ranges::sort(order, {},
-                          [&](ControlId i) { return form.Design().Controls[i].TabIndex; });
-        for (ControlId i : order) {
+        for (ControlId i : winsys::TabOrder(form.Design())) {
             if (Focusable(window, i)) {
                 window.Focus = i;
                 break;
@@ -200,11 +196,10 @@ void MemoryWindowSystem::PressTab(bool backwards)
     Window& window = loaded_.begin()->second;
     const auto& design = window.Owner->Design().Controls;
     std::vector<ControlId> order;
-    for (ControlId i = 0; i < design.size(); ++i) {
+    for (ControlId i : winsys::TabOrder(window.Owner->Design())) {
         if (Focusable(window, i)) order.push_back(i);
     }
     if (order.empty()) return;
-    std::ranges::sort(order, {}, [&](ControlId i) { return design[i].TabIndex; });
     // Tab visits the option group once, at its selected option when it has one.
     std::vector<ControlId> stops;
     for (ControlId i : order) {
@@ -240,11 +235,10 @@ void MemoryWindowSystem::PressArrow(int step)
     const auto& design = window.Owner->Design().Controls;
     if (!window.Focus || design[*window.Focus].Kind != ControlKind::OptionButton) return;
     std::vector<ControlId> group;
-    for (ControlId i = 0; i < design.size(); ++i) {
+    for (ControlId i : winsys::TabOrder(window.Owner->Design())) {
         if (design[i].Kind == ControlKind::OptionButton && window.Controls[i].Visible)
             group.push_back(i);
     }
-    std::ranges::sort(group, {}, [&](ControlId i) { return design[i].TabIndex; });
     const auto at = std::ranges::find(group, *window.Focus);
     const auto n = static_cast<long>(group.size());
     const long next = ((at - group.begin()) + step % n + n) % n;

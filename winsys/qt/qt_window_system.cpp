@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <numeric>
 #include <string>
 
 #include "winsys/run_time_error.h"
@@ -51,8 +50,8 @@ QIcon ProgramIcon()
         const QByteArray pixels = file.readAll();
         const int side = static_cast<int>(std::lround(std::sqrt(pixels.size() / 4.0)));
         if (side <= 0 || qsizetype{side} * side * 4 != pixels.size()) continue;
-        const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), side, side,
-                           side * 4, QImage::Format_RGBA8888);
+        const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), side, side, side * 4,
+                           QImage::Format_RGBA8888);
         icon.addPixmap(QPixmap::fromImage(image));  // copies the pixels
     }
     return icon;
@@ -244,10 +243,7 @@ void QtWindowSystem::Load(Form& form)
         loaded.Controls.emplace_back(widget);
     }
 
-    std::vector<ControlId> tabOrder(design.Controls.size());
-    std::iota(tabOrder.begin(), tabOrder.end(), ControlId{0});
-    std::ranges::stable_sort(tabOrder, {},
-                             [&](ControlId id) { return design.Controls[id].TabIndex; });
+    const std::vector<ControlId> tabOrder = TabOrder(design);
     for (std::size_t i = 1; i < tabOrder.size(); ++i) {
         QWidget::setTabOrder(loaded.Controls[tabOrder[i - 1]], loaded.Controls[tabOrder[i]]);
     }

@@ -185,12 +185,10 @@ void TermWindowSystem::Show(Form& form)
         Window window;
         window.Owner = &form;
         const auto& design = form.Design().Controls;
-        for (ControlId id = 0; id < design.size(); ++id) {
-            window.Controls.push_back(Control{std::u16string(design[id].Caption)});
-            window.TabOrder.push_back(id);
+        for (const ControlDesign& control : design) {
+            window.Controls.push_back(Control{std::u16string(control.Caption)});
         }
-        std::ranges::stable_sort(window.TabOrder, {},
-                                 [&](ControlId id) { return design[id].TabIndex; });
+        window.TabOrder = TabOrder(form.Design());
         windows_.push_back(std::move(window));
         form.OnLoad();
     }

@@ -131,8 +131,7 @@ std::int16_t Win32WindowSystem::OptionValue(Form& form, ControlId control)
 {
     const HWND handle = ControlWindow(form, control);
     if (!IsOption(LoadedFor(form), control)) {
-        throw RunTimeError(std::string(form.Design().Controls[control].Name) +
-                           " 不是选项按钮");
+        throw RunTimeError(std::string(form.Design().Controls[control].Name) + " 不是选项按钮");
     }
     return SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED ? OptionSelected
                                                                   : OptionNotSelected;
@@ -520,15 +519,7 @@ bool Win32WindowSystem::IsOption(const LoadedWindow& window, ControlId control) 
 
 std::vector<ControlId> Win32WindowSystem::TabOrder(const LoadedWindow& window) const
 {
-    const auto& designs = window.Owner->Design().Controls;
-    std::vector<ControlId> order(designs.size());
-    for (ControlId id = 0; id < order.size(); ++id) order[id] = id;
-    std::ranges::sort(order, [&](ControlId a, ControlId b) {
-        return designs[a].TabIndex != designs[b].TabIndex
-                   ? designs[a].TabIndex < designs[b].TabIndex
-                   : a < b;
-    });
-    return order;
+    return winsys::TabOrder(window.Owner->Design());
 }
 
 }  // namespace winsys::win32
