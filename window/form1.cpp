@@ -1,5 +1,7 @@
 #include "form1.h"
 
+#include <memory>
+
 #include "form1_design.h"
 #include "quiz/advance.h"
 #include "quiz/show_page.h"
@@ -61,8 +63,13 @@ bool Form1::IsOptionSelected(quiz::OptionChoice choice)
 
 int StartUp(winsys::WindowSystem& windowSystem)
 {
-    Form1 form(windowSystem);
-    return windowSystem.Run(form);
+    auto form = std::make_unique<Form1>(windowSystem);
+    const int status = windowSystem.Run(*form);
+    if (status == winsys::RunGoesOn) {
+        // The run outlives this call: the form stays for the host's events.
+        static_cast<void>(form.release());
+    }
+    return status;
 }
 
 }  // namespace window
