@@ -104,12 +104,20 @@ void EndOnFatalStartUpMessage(QtMsgType type, const QMessageLogContext& context,
     previousHandler(type, context, message);
 }
 
+// Appends into one string: GCC 12 at -O3 reports a false -Wrestrict inside
+// char_traits::copy for a chain of temporaries joined with operator+.
 std::string NameOf(const Form& form, ControlId control)
 {
     const auto& controls = form.Design().Controls;
-    return std::string(form.Design().Name) + "." +
-           (control < controls.size() ? std::string(controls[control].Name)
-                                      : "#" + std::to_string(control));
+    std::string name(form.Design().Name);
+    name += '.';
+    if (control < controls.size()) {
+        name += controls[control].Name;
+    } else {
+        name += '#';
+        name += std::to_string(control);
+    }
+    return name;
 }
 
 }  // namespace
