@@ -24,7 +24,7 @@ if [[ -z $window ]]; then
     echo "no window Form1 came up: $(tail -n 5 "$log")"
     exit 1
 fi
-if ! python3 "$here/first_page.py"; then
+if ! /usr/bin/python3 "$here/first_page.py"; then
     echo "the window does not show page 0"
     exit 1
 fi
