@@ -2,16 +2,21 @@
 // of standard output and standard error, and the exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 extern char** environ;
 
@@ -21,9 +26,37 @@ struct Outcome {
     std::string Out;
     std::string Err;
     int Status = -1;  // the exit status, or minus the signal that ended it
+    long PeakRssKiB = 0;
 };
 
 enum class Stdout { Pipe, ReaderGone, Closed };
+// What standard input is: the pipe the input is written to, or one that
+// cannot be read.
+enum class Stdin { Pipe, Closed, Directory, WriteOnly, DevNull, ResetAfterALine };
+
+// What is written to standard input: `Head`, then `FillBytes` of 'x' made
+// as they are written (the test holds no copy of them), then `Tail`.
+struct Feed {
+    Feed(std::string head = "", std::size_t fillBytes = 0, std::string tail = "")
+        : Head(std::move(head)), FillBytes(fillBytes), Tail(std::move(tail))
+    {
+    }
+    Feed(const char* head) : Head(head) {}
+    std::string Head;
+    std::size_t FillBytes = 0;
+    std::string Tail;
+
+    std::size_t Size() const { return Head.size() + FillBytes + Tail.size(); }
+    // The bytes from `at` on, as many as come in one piece.
+    std::string_view From(std::size_t at) const
+    {
+        static const std::string fill(64 * 1024, 'x');
+        if (at < Head.size()) return std::string_view(Head).substr(at);
+        at -= Head.size();
+        if (at < FillBytes) return std::string_view(fill).substr(0, std::min(fill.size(), FillBytes - at));
+        return std::string_view(Tail).substr(at - FillBytes);
+    }
+};
 
 void Check(bool ok, const char* what)
 {
@@ -32,15 +65,44 @@ void Check(bool ok, const char* what)
 
 // Runs quiz-text with `input` on its standard input, collecting what it
 // writes until it ends.
-Outcome RunQuizText(const std::string& input, Stdout stdoutMode = Stdout::Pipe)
+Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
+                    Stdin stdinMode = Stdin::Pipe)
 {
     std::signal(SIGPIPE, SIG_IGN);  // here, not in the child: see SETSIGDEF below
     int in[2], out[2], err[2];
     Check(pipe(in) == 0 && pipe(out) == 0 && pipe(err) == 0, "pipe");
+    // A socket whose peer is gone with data unread: the line the peer sent
+    // is read, the next read fails (ECONNRESET), whenever it comes.
+    int socket[2] = {-1, -1};
+    if (stdinMode == Stdin::ResetAfterALine) {
+        Check(socketpair(AF_UNIX, SOCK_STREAM, 0, socket) == 0, "socketpair");
+        Check(write(socket[0], "\n", 1) == 1 && write(socket[1], "x", 1) == 1, "write");
+        close(socket[0]);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    switch (stdinMode) {
+    case Stdin::Pipe:
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        break;
+    case Stdin::Closed:
+        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+        break;
+    case Stdin::Directory:
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/", O_RDONLY | O_DIRECTORY, 0);
+        break;
+    case Stdin::WriteOnly:
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_WRONLY, 0);
+        break;
+    case Stdin::DevNull:
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        break;
+    case Stdin::ResetAfterALine:
+        posix_spawn_file_actions_adddup2(&actions, socket[1], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, socket[1]);
+        break;
+    }
     if (stdoutMode == Stdout::Closed) {
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
     } else {
@@ -71,22 +133,24 @@ Outcome RunQuizText(const std::string& input, Stdout stdoutMode = Stdout::Pipe)
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    if (socket[1] >= 0) close(socket[1]);
     Check(spawned == 0, "posix_spawn");
 
     Outcome outcome;
     std::size_t written = 0;
     pollfd fds[3] = {{in[1], POLLOUT, 0}, {out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[3] = {nullptr, &outcome.Out, &outcome.Err};
-    if (input.empty()) {
+    if (input.Size() == 0) {
         close(in[1]);
         fds[0].fd = -1;
     }
     while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
         Check(poll(fds, 3, -1) >= 0, "poll");
         if (fds[0].fd >= 0 && fds[0].revents != 0) {
-            const ssize_t n = write(in[1], input.data() + written, input.size() - written);
+            const std::string_view piece = input.From(written);
+            const ssize_t n = write(in[1], piece.data(), piece.size());
             if (n > 0) written += static_cast<std::size_t>(n);
-            if (n < 0 || written == input.size()) {  // done, or the program stopped reading
+            if (n < 0 || written == input.Size()) {  // done, or the program stopped reading
                 close(in[1]);
                 fds[0].fd = -1;
             }
@@ -104,8 +168,10 @@ Outcome RunQuizText(const std::string& input, Stdout stdoutMode = Stdout::Pipe)
         }
     }
     int status = 0;
-    Check(waitpid(child, &status, 0) == child, "waitpid");
+    rusage usage{};
+    Check(wait4(child, &status, 0, &usage) == child, "wait4");
     outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    outcome.PeakRssKiB = usage.ru_maxrss;
     return outcome;
 }
 
@@ -132,7 +198,10 @@ const std::array<QuestionText, 10> Questions{{
 
 const std::string Introduction = "这是一个测试系统的简单实现\n[开始使用]\n";
 const std::string Welcome = "欢迎来到澄枫学苑\n[开始测试]\n";
+// The keys that work, as each kind of page has them.
 const std::string Hint = "请输入 1、2、3 选择答案，直接回车继续，q 退出\n";
+const std::string ButtonHint = "请直接回车继续，q 退出\n";
+const std::string LeaveHint = "请输入 q 退出\n";
 
 // The option lines of question `number` (1 to 10) with option `selected`
 // (1 to 3, or 0 for none) marked.
@@ -268,7 +337,22 @@ INSTANTIATE_TEST_SUITE_P(
                        Introduction + Welcome + Question(1) + OptionLines(1, 2) + Repeat(Hint, 8) +
                            Question(2)},
         TranscriptCase{"OptionKeysWhereNoOptionIsShown", "1\na\nC\n\n",
-                       Introduction + Repeat(Hint, 3) + Welcome},
+                       Introduction + Repeat(ButtonHint, 3) + Welcome},
+        TranscriptCase{"NotUnderstoodOnTheWelcomePage", "\nx\n", Introduction + Welcome + ButtonHint},
+        TranscriptCase{"NotUnderstoodOnTheResultPage", ToResult + "1\nx\n",
+                       ResultPage + Repeat(LeaveHint, 2)},
+        // Lines at the bound are answers; longer ones, blanks or not, are not.
+        TranscriptCase{"LineAtTheBound", "\n\n" + std::string(4095, ' ') + "2\n",
+                       Introduction + Welcome + Question(1) + OptionLines(1, 2)},
+        TranscriptCase{"LineAtTheBoundAndACarriageReturn",
+                       "\n\n" + std::string(4095, '\t') + "2\r\n",
+                       Introduction + Welcome + Question(1) + OptionLines(1, 2)},
+        TranscriptCase{"LineOverTheBound", "\n\n" + std::string(4096, ' ') + "2\n\n",
+                       Introduction + Welcome + Question(1) + Hint + Question(2)},
+        TranscriptCase{"BlankLineOverTheBoundDoesNotPress", std::string(4097, ' ') + "\n",
+                       Introduction + ButtonHint},
+        TranscriptCase{"LongLineCutByTheEnd", "\n\n" + std::string(70000, '3'),
+                       Introduction + Welcome + Question(1) + Hint},
         TranscriptCase{"OneOptionAtMost", "\n\n2\n1\n3\n3\n\n",
                        Introduction + Welcome + Question(1) + OptionLines(1, 2) +
                            OptionLines(1, 1) + OptionLines(1, 3) + OptionLines(1, 3) + Question(2)},
@@ -284,6 +368,56 @@ TEST(QuizText, TheLastSelectionCounts)
     EXPECT_TRUE(RunQuizText("\n\n2\n1\n" + rest).Out.ends_with(Result(10)));
     EXPECT_TRUE(RunQuizText("\n\n1\n2\n" + rest).Out.ends_with(Result(0)));
 }
+
+// However long a line, the program holds no more of it than the bound: a
+// line of 64 MiB costs no more memory than none.
+TEST(QuizText, ALongLineKeepsMemoryFlat)
+{
+    const Outcome shortRun = RunQuizText("\n\nx\n2\n");
+    const Outcome longRun = RunQuizText(Feed("\n\n", 64 << 20, "\n2\n"));
+    EXPECT_EQ(longRun.Out, shortRun.Out);
+    EXPECT_EQ(longRun.Status, 0);
+    EXPECT_LT(longRun.PeakRssKiB, shortRun.PeakRssKiB + 16 * 1024)
+        << "peak RSS " << shortRun.PeakRssKiB << " KiB without the line";
+}
+
+struct StdinCase {
+    const char* Name;
+    Stdin Mode;
+    std::string Out;
+    int Status;
+    std::string Err;  // how the report begins; empty for none
+};
+void PrintTo(const StdinCase& c, std::ostream* os) { *os << c.Name; }
+
+class QuizTextStdin : public testing::TestWithParam<StdinCase> {};
+
+// Only a real end of input closes the window with status 0; standard input
+// that cannot be read is a run-time error.
+TEST_P(QuizTextStdin, ReadErrorIsAnError)
+{
+    const Outcome run = RunQuizText("", Stdout::Pipe, GetParam().Mode);
+    EXPECT_EQ(run.Status, GetParam().Status);
+    EXPECT_EQ(run.Out, GetParam().Out);
+    if (GetParam().Err.empty()) {
+        EXPECT_EQ(run.Err, "");
+    } else {
+        EXPECT_TRUE(run.Err.starts_with(GetParam().Err)) << run.Err;
+    }
+}
+
+const std::string ReadErrorReport = "运行时错误：窗口操作失败\n\n无法读取标准输入：";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, QuizTextStdin,
+    testing::Values(StdinCase{"EmptyPipe", Stdin::Pipe, Introduction, 0, ""},
+                    StdinCase{"DevNull", Stdin::DevNull, Introduction, 0, ""},
+                    StdinCase{"Closed", Stdin::Closed, Introduction, 1, ReadErrorReport},
+                    StdinCase{"Directory", Stdin::Directory, Introduction, 1, ReadErrorReport},
+                    StdinCase{"WriteOnly", Stdin::WriteOnly, Introduction, 1, ReadErrorReport},
+                    StdinCase{"FailingMidRun", Stdin::ResetAfterALine, Introduction + Welcome, 1,
+                              ReadErrorReport}),
+    [](const auto& info) { return info.param.Name; });
 
 // A failed write ends the program cleanly: reported, status 1, no signal.
 TEST(QuizText, UnwritableOutputEndsWithAReport)

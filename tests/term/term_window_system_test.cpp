@@ -4,6 +4,9 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <sstream>
 
 #include "window/form1.h"
@@ -162,23 +165,111 @@ TEST(TermStreams, FailedReadIsAReport)
     EXPECT_NE(err.str().find("无法读取标准输入"), std::string::npos) << err.str();
 }
 
-// At a terminal: the keys once, a title line per window, a prompt per line,
-// and a newline after the end of input.
-TEST(TermInteractive, TitlesAndPrompts)
+// Gives `text`, then fails the next read with `Fault`.
+template <class Fault>
+class InputThenFault : public std::streambuf {
+public:
+    explicit InputThenFault(std::string text) : text_(std::move(text))
+    {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+protected:
+    int_type underflow() override { throw Fault(); }
+
+private:
+    std::string text_;
+};
+
+struct ReadFaultCase {
+    const char* Name;
+    std::function<std::unique_ptr<std::streambuf>()> Input;
+    std::string Out;
+    std::string Err;
+};
+void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << c.Name; }
+
+class TermReadFault : public testing::TestWithParam<ReadFaultCase> {};
+
+// A failing read ends the run with the report of what failed, never as the
+// end of input.
+TEST_P(TermReadFault, IsReportedAsWhatFailed)
+{
+    const auto buffer = GetParam().Input();
+    std::istream in(buffer.get());
+    std::ostringstream out, err;
+    TermWindowSystem ws(in, out, err, {});
+    EXPECT_EQ(RunForm1(ws, {}), winsys::RunTimeErrorExitStatus);
+    EXPECT_EQ(out.str(), GetParam().Out);
+    EXPECT_TRUE(err.str().starts_with(GetParam().Err)) << err.str();
+}
+
+struct ReadFailure : std::runtime_error {
+    ReadFailure() : std::runtime_error("EIO") {}
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TermReadFault,
+    testing::Values(
+        ReadFaultCase{"MidRun",
+                      [] { return std::make_unique<InputThenFault<ReadFailure>>("\n"); },
+                      "这是一个测试系统的简单实现\n[开始使用]\n欢迎来到澄枫学苑\n[开始测试]\n",
+                      "运行时错误：窗口操作失败\n\n无法读取标准输入：EIO\n"},
+        ReadFaultCase{"InsideALine",
+                      [] { return std::make_unique<InputThenFault<ReadFailure>>("  1"); },
+                      "这是一个测试系统的简单实现\n[开始使用]\n",
+                      "运行时错误：窗口操作失败\n\n无法读取标准输入：EIO\n"},
+        // Out of memory is named as such, not taken for a read error.
+        ReadFaultCase{"OutOfMemory",
+                      [] { return std::make_unique<InputThenFault<std::bad_alloc>>(""); },
+                      "这是一个测试系统的简单实现\n[开始使用]\n", "运行时错误：内存不足\n"}),
+    [](const auto& info) { return info.param.Name; });
+
+struct InteractiveCase {
+    const char* Name;
+    quiz::QuizState Start;
+    std::string Input;
+    std::string Out;
+};
+void PrintTo(const InteractiveCase& c, std::ostream* os) { *os << c.Name; }
+
+class TermInteractive : public testing::TestWithParam<InteractiveCase> {};
+
+// At a terminal: a title line per window, a prompt per line, the keys of a
+// window when they differ from those shown last, and a newline after the
+// end of input and after a partial line that the end of input cut off.
+TEST_P(TermInteractive, TitlesPromptsAndHints)
 {
     const Outcome run = RunOver(
-        [](auto& ws) { return RunForm1(ws, {.PageIndex = 11, .Score = 0}); }, "2\n\n", true);
+        [&](auto& ws) { return RunForm1(ws, GetParam().Start); }, GetParam().Input, true);
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out,
-              "请输入 1、2、3 选择答案，直接回车继续，q 退出\n"
-              "\n==== Form1 ====\n"
-              "第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  \n"
-              "( ) A 贾蓉 \n( ) B 贾芸 \n( ) C 贾瑞 \n[交卷]\n> "
-              "( ) A 贾蓉 \n(*) B 贾芸 \n( ) C 贾瑞 \n> "
-              "\n==== Form1 ====\n"
-              "您的得分是 10分\n> \n");
+    EXPECT_EQ(run.Out, GetParam().Out);
     EXPECT_EQ(run.Err, "");
 }
+
+const std::string LastQuestion = "\n==== Form1 ====\n"
+                                 "第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  \n"
+                                 "( ) A 贾蓉 \n( ) B 贾芸 \n( ) C 贾瑞 \n[交卷]\n"
+                                 "请输入 1、2、3 选择答案，直接回车继续，q 退出\n> ";
+const std::string BSelected = "( ) A 贾蓉 \n(*) B 贾芸 \n( ) C 贾瑞 \n> ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, TermInteractive,
+    testing::Values(
+        InteractiveCase{"LastQuestionToTheResult", {.PageIndex = 11, .Score = 0}, "2\n\n",
+                        LastQuestion + BSelected +
+                            "\n==== Form1 ====\n您的得分是 10分\n请输入 q 退出\n> \n"},
+        // Pages 0 and 1 take the same keys: shown once, and no option number.
+        InteractiveCase{"IntroductionAndWelcome", {}, "\nx\n",
+                        "\n==== Form1 ====\n这是一个测试系统的简单实现\n[开始使用]\n"
+                        "请直接回车继续，q 退出\n> "
+                        "\n==== Form1 ====\n欢迎来到澄枫学苑\n[开始测试]\n> "
+                        "请直接回车继续，q 退出\n> \n"},
+        InteractiveCase{"PartialLineAtTheEnd", {.PageIndex = 11, .Score = 0}, "2",
+                        LastQuestion + "\n" + BSelected + "\n"},
+        InteractiveCase{"PartialQuitAtTheEnd", {.PageIndex = 11, .Score = 0}, " q",
+                        LastQuestion + "\n"}),
+    [](const auto& info) { return info.param.Name; });
 
 // A window changed by a click, without a reload, is shown again as it now is.
 TEST(TermWindow, ChangedInPlaceIsShownAgain)

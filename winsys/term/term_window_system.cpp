@@ -1,8 +1,11 @@
 #include "term_window_system.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <istream>
 #include <ostream>
+#include <streambuf>
 
 #include "winsys/run_time_error.h"
 #include "winsys/utf.h"
@@ -11,7 +14,6 @@ namespace winsys::term {
 
 namespace {
 
-constexpr std::u16string_view Hint = u"请输入 1、2、3 选择答案，直接回车继续，q 退出";
 constexpr std::u16string_view SelectedMark = u"(*) ";
 constexpr std::u16string_view NotSelectedMark = u"( ) ";
 
@@ -61,37 +63,84 @@ void TermWindowSystem::Report(const std::u16string& message)
 
 int TermWindowSystem::Run(Form& startup)
 {
-    if (options_.Interactive) {
-        Dispatch([&] { PrintHint(); });
-    }
+    line_.Text.reserve(MaxLineBytes + 1);
     Dispatch([&] { Show(startup); });
     while (!ended_ && Active() != nullptr) {
         Dispatch([&] {
             PrintStale();
             Prompt();
         });
-        if (ended_) break;
-        std::string line;
-        if (std::getline(in_, line)) {
-            Dispatch([&] { HandleLine(std::move(line)); });
-        } else if (in_.bad()) {
-            Dispatch([] { throw RunTimeError("无法读取标准输入"); });
-        } else {
-            if (options_.Interactive) {
-                out_ << '\n' << std::flush;  // leave the shell's prompt a line of its own
-            }
-            CloseActive();
-        }
+        Dispatch([&] { ReadAndHandle(); });
     }
     return exitStatus_;
 }
 
-void TermWindowSystem::HandleLine(std::string line)
+// Reads the next line into `line`; false at the end of input. Bytes past the
+// bound are counted out, never kept. Running out of memory stays what it is;
+// any other failure of the stream is a read error.
+bool TermWindowSystem::ReadLine(Line& line)
 {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string_view answer = TrimBlanks(line);
+    line.Text.clear();
+    line.TooLong = false;
+    line.Partial = false;
+    if (inputEnded_) return false;
+    std::streambuf* const input = in_.rdbuf();
+    if (input == nullptr) throw RunTimeError("无法读取标准输入");
+    bool read = false;
+    try {
+        for (;; read = true) {
+            const auto c = input->sbumpc();
+            if (c == std::streambuf::traits_type::eof()) {
+                inputEnded_ = true;
+                line.Partial = true;
+                break;
+            }
+            if (c == '\n') break;
+            // One byte over the bound is kept, for a carriage return that does not count.
+            if (line.Text.size() <= MaxLineBytes) {
+                line.Text.push_back(static_cast<char>(c));
+            } else {
+                line.TooLong = true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const RunTimeError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw RunTimeError(std::string("无法读取标准输入：") + error.what());
+    } catch (...) {
+        throw RunTimeError("无法读取标准输入");
+    }
+    if (line.Partial && !read) return false;  // nothing between the last newline and the end
+    if (!line.Text.empty() && line.Text.back() == '\r') line.Text.pop_back();
+    if (line.Text.size() > MaxLineBytes) line.TooLong = true;
+    return true;
+}
+
+void TermWindowSystem::ReadAndHandle()
+{
+    if (ReadLine(line_)) {
+        // At a terminal the user's partial line is still on the screen,
+        // with the cursor after it: what follows starts a line of its own.
+        if (line_.Partial && options_.Interactive) out_ << '\n';
+        HandleLine(line_);
+        return;
+    }
+    if (options_.Interactive) {
+        out_ << '\n';  // leave the shell's prompt a line of its own
+        Flush();
+    }
+    CloseActive();
+}
+
+void TermWindowSystem::HandleLine(const Line& line)
+{
+    const std::string_view answer = TrimBlanks(line.Text);
     Window& window = *Active();
-    if (answer.empty()) {
+    if (line.TooLong) {
+        PrintHint();
+    } else if (answer.empty()) {
         PressButton(window);
     } else if (answer == "q" || answer == "Q") {
         CloseActive();
@@ -263,6 +312,14 @@ void TermWindowSystem::PrintStale()
                 break;
             }
         }
+        // At a terminal the keys are shown as they come to matter: on the
+        // first window, and again when a window takes other keys.
+        if (options_.Interactive) {
+            if (std::u16string hint = HintFor(*window); hint != shownHint_) {
+                PrintLine(hint);
+                shownHint_ = std::move(hint);
+            }
+        }
     }
     window->Printed = Stale::Nothing;
     Flush();
@@ -288,9 +345,34 @@ std::u16string TermWindowSystem::OptionLine(const Control& option)
 
 void TermWindowSystem::PrintLine(std::u16string_view text) { out_ << ToUtf8(text) << '\n'; }
 
+// The keys that do something on `window`, from what it shows: the numbers
+// of its visible options, Enter where it has a button, q always.
+std::u16string TermWindowSystem::HintFor(const Window& window) const
+{
+    std::u16string numbers;
+    bool button = false;
+    char16_t number = u'0';
+    for (const ControlId id : window.TabOrder) {
+        const ControlKind kind = window.Owner->Design().Controls[id].Kind;
+        if (kind == ControlKind::OptionButton) {
+            ++number;
+            if (!window.Controls[id].Visible || number > u'9') continue;
+            if (!numbers.empty()) numbers += u"、";
+            numbers += number;
+        } else if (kind == ControlKind::CommandButton && window.Controls[id].Visible) {
+            button = true;
+        }
+    }
+    std::u16string hint = u"请";
+    if (!numbers.empty()) hint += u"输入 " + numbers + u" 选择答案，";
+    if (button) hint += u"直接回车继续，";
+    if (numbers.empty() && !button) hint += u"输入 ";
+    return hint + u"q 退出";
+}
+
 void TermWindowSystem::PrintHint()
 {
-    PrintLine(Hint);
+    if (const Window* window = Active()) PrintLine(HintFor(*window));
     Flush();
 }
 

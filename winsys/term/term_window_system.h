@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -12,10 +13,16 @@ namespace winsys::term {
 // A window system on a text terminal. A displayed window is printed as lines
 // of text, its visible controls in tab order; the user answers with a line of
 // input: a number or letter selects an option, an empty line presses the
-// command button, "q" or the end of input closes the window. Input goes to
-// the window displayed last.
+// command button, "q" or the end of input closes the window. Anything else,
+// a line longer than MaxLineBytes among it, is answered with a hint of the
+// keys that work on that window. Input goes to the window displayed last.
+// A read error of the input stream is a run-time error, not an end.
 class TermWindowSystem final : public WindowSystem {
 public:
+    // The longest line taken as an answer; a longer one is discarded as it
+    // is read, so memory stays the same whatever comes in.
+    static constexpr std::size_t MaxLineBytes = 4096;
+
     struct Options {
         // A person at a terminal gets a title line per window and a prompt;
         // a script reading the output gets only the controls' lines.
@@ -53,10 +60,21 @@ private:
     Window* Active();  // the window displayed last, which takes the input
     void MarkChanged(Window& window, Stale what);
 
+    // One line of input as read: its bytes up to MaxLineBytes (a trailing
+    // carriage return not counted), whether it was longer, and whether the
+    // end of input cut it short of a newline.
+    struct Line {
+        std::string Text;
+        bool TooLong = false;
+        bool Partial = false;
+    };
+
     template <class Event>
     void Dispatch(Event&& event);
     void Report(const std::u16string& message);
-    void HandleLine(std::string line);
+    bool ReadLine(Line& line);
+    void ReadAndHandle();
+    void HandleLine(const Line& line);
     void Select(Window& window, std::size_t optionNumber);
     void PressButton(Window& window);
     void CloseActive();
@@ -65,6 +83,7 @@ private:
     void PrintOptions(const Window& window);
     static std::u16string OptionLine(const Control& option);
     void PrintLine(std::u16string_view text);
+    std::u16string HintFor(const Window& window) const;
     void PrintHint();
     void Prompt();
     void Flush();
@@ -74,6 +93,9 @@ private:
     std::ostream& err_;
     Options options_;
     std::vector<Window> windows_;  // loaded windows, the one displayed last at the back
+    Line line_;                 // its buffer reserved once, never grown past the bound
+    bool inputEnded_ = false;   // a terminal may deliver more after its end: read no further
+    std::u16string shownHint_;  // at a terminal, the keys last shown
     bool ended_ = false;
     int exitStatus_ = 0;
 };
