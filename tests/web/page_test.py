@@ -220,16 +220,18 @@ DESIGN = {".label": (40, 24, 433, 65), ".option:nth-of-type(1)": (32, 104, 441, 
           ".option:nth-of-type(2)": (32, 160, 441, 41), ".option:nth-of-type(3)": (32, 216, 441, 41),
           ".command": (72, 288, 105, 33)}
 GEOMETRY = """
+const [selectors, done] = arguments;
+await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));  // resized
 const box = el => { const r = el.getBoundingClientRect();
                     return [r.left, r.top, r.width, r.height]; };
 const w = document.querySelector('[role=dialog]');
-return {window: box(w), client: box(w.querySelector('.client')),
-        controls: arguments[0].map(s => box(w.querySelector(s))),
+done({window: box(w), client: box(w.querySelector('.client')),
+        controls: selectors.map(s => box(w.querySelector(s))),
         viewport: [innerWidth, innerHeight],
         scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
         order: [...w.querySelectorAll('.label, input, button')].map(
             e => e.classList.contains('label') ? 'label' : e.type === 'radio' ? 'option'
-                 : e.classList.contains('close') ? 'close' : 'command')};
+                 : e.classList.contains('close') ? 'close' : 'command')});
 """
 
 
@@ -243,8 +245,8 @@ def test_layout(driver, server, args):
     for width, height in ((1280, 800), (360, 640)):
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 500})
-        g = browser.wait(driver, lambda d: (g := d.execute_script(GEOMETRY, list(DESIGN)))
-                         ["viewport"][0] == width and g, f"a {width} px viewport")
+        g = browser.wait(driver, lambda d: (g := d.execute_async_script(GEOMETRY, list(DESIGN)))
+                         ["viewport"] == [width, height] and g, f"a {width} px viewport")
         fit = g["client"][2] / 508
         check(abs(g["client"][3] - 352 * fit) < 0.5, f"{width} px: client {g['client']}")
         check(fit == 1 if width >= 600 else fit < 1, f"{width} px: scale {fit}")
@@ -291,7 +293,7 @@ def test_accessibility(driver, server, args):
             check(not groups and not any(n[0] == "radio" for n in nodes),
                   f"page {index}: an option group is announced")
         else:
-            check([g[1] for g in groups] == [spoken(label)],
+            check([spoken(g[1]) for g in groups] == [spoken(label)],
                   f"page {index}: groups {groups}, expected one labelled by the question")
             radios = [n[1] for n in nodes if n[0] == "radio"]
             check(radios == [spoken(o) for o in options], f"page {index}: radios {radios}")
@@ -303,6 +305,7 @@ def test_accessibility(driver, server, args):
 def test_requests(driver, server, args):
     """Nothing is asked of any server but the page's own folder, and the page
     keeps its Content-Security-Policy: no violation, and inline script refused."""
+    driver.get_log("performance")  # what the browser did before the page
     state = open_page(driver, server, "page/")
     for _ in range(3):
         ActionChains(driver).click(element(driver, ".command")).perform()
@@ -311,7 +314,9 @@ def test_requests(driver, server, args):
     urls = []
     for entry in driver.get_log("performance"):
         message = json.loads(entry["message"])["message"]
-        if message["method"] == "Network.requestWillBeSent":
+        # The browser's own pages (its new tab) are no requests of the page.
+        if message["method"] == "Network.requestWillBeSent" and not \
+                message["params"].get("documentURL", "").startswith("chrome"):
             urls.append(message["params"]["request"]["url"])
     folder = server.base + "page/"
     check(urls and all(u.startswith(folder) for u in urls), f"requests outside {folder}: {urls}")
