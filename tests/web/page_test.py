@@ -8,6 +8,7 @@
   page_test.py PAGE_FOLDER accessibility
   page_test.py PAGE_FOLDER requests
   page_test.py PAGE_FOLDER fault overflow|start-up
+  page_test.py PAGE_FOLDER missing-program     (served without its quiz.wasm)
 
 ANSWERS is ten comma-separated answers, one a question, each the options
 clicked in order (the last one counts) or '-' for none, as in A,BA,-,C,...
@@ -368,7 +369,15 @@ def test_fault(driver, server, args):
           f"after the report: {state}")
 
 
-TESTS = {"walk": test_walk, "double-click": test_double_click, "keyboard": test_keyboard,
+def test_missing_program(driver, server, args):
+    """A page whose program cannot be loaded says so and ends with status 1."""
+    driver.get(server.base)
+    state = browser.wait(driver, lambda d: (s := read(d))["status"] is not None and s, "an end")
+    check(state["status"] == "1" and state["count"] == 0, f"state {state}")
+    check(driver.find_element("id", "load-failed").is_displayed(), "no word of the failure")
+
+
+TESTS = {"missing-program": test_missing_program, "walk": test_walk, "double-click": test_double_click, "keyboard": test_keyboard,
          "close": test_close, "layout": test_layout, "accessibility": test_accessibility,
          "requests": test_requests, "fault": test_fault}
 
@@ -378,6 +387,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="quiz-web-") as root:
         # The page in a folder of a larger site, so that a request outside it shows.
         shutil.copytree(folder, os.path.join(root, "page"))
+        if name == "missing-program":
+            os.remove(os.path.join(root, "page", "quiz.wasm"))
         with open(os.path.join(root, "outside.txt"), "w") as f:
             f.write("not the page's\n")
         served = root if name == "requests" else os.path.join(root, "page")

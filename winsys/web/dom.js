@@ -17,17 +17,6 @@ mergeInto(LibraryManager.library, {
     return element;
   },
 
-  // Scales a window down as a whole where the viewport is smaller than it;
-  // its layout stays that of the design.
-  $quizFit: function (root) {
-    var margin = 16;
-    var width = root.offsetWidth, height = root.offsetHeight;
-    var fit = Math.min(1, (innerWidth - margin) / width, (innerHeight - margin) / height);
-    root.style.setProperty('--w', width + 'px');
-    root.style.setProperty('--h', height + 'px');
-    root.style.setProperty('--fit', String(Math.max(fit, 0.1)));
-  },
-
   $quizSetStatus: function (status) {
     document.documentElement.setAttribute('data-exit-status', String(status));
   },
@@ -44,12 +33,9 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  quiz_dom_start__deps: ['$quizDom', '$quizFit'],
+  quiz_dom_start__deps: ['$quizDom'],
   quiz_dom_start: function () {
     quizDom.desktop = document.getElementById('desktop') || document.body;
-    addEventListener('resize', function () {
-      for (var handle in quizDom.windows) quizFit(quizDom.windows[handle].root);
-    });
   },
 
   quiz_dom_create_window__deps: ['$quizDom', '$quizText', '$quizElement'],
@@ -64,9 +50,10 @@ mergeInto(LibraryManager.library, {
     var titleText = quizElement('span', 'title', quizText(title, titleLength));
     titleText.id = 'window-title-' + handle;
     titleBar.appendChild(titleText);
+    // The style sheet sizes the client area, and scales the window to fit.
+    root.style.setProperty('--client-width', width + 'px');
+    root.style.setProperty('--client-height', height + 'px');
     var client = quizElement('div', 'client');
-    client.style.width = width + 'px';
-    client.style.height = height + 'px';
     // The close box comes after the controls, so Tab reaches it last.
     var close = quizElement('button', 'close', '\u00d7');
     close.type = 'button';
@@ -130,13 +117,12 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  quiz_dom_show__deps: ['$quizDom', '$quizFit'],
+  quiz_dom_show__deps: ['$quizDom'],
   quiz_dom_show: function (handle) {
     var record = quizDom.windows[handle];
     if (!record) return 0;
     if (!record.root.isConnected) {
       quizDom.desktop.appendChild(record.root);
-      quizFit(record.root);
       // Focus goes to the first control that takes it, as in a newly
       // activated desktop record; focusing an option does not choose it.
       var first = record.client.querySelector('input:not([hidden] *), button:not([hidden])');
