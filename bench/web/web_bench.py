@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Benchmarks of the quiz page in headless Chromium against a static HTML page
+of its first page, both served the same way from a local folder:
+
+  web_bench.py OUT_DIR RUNS TURNS QUIZ_FOLDER STATIC_FOLDER
+
+writes to OUT_DIR
+  web_size           gzipped bytes of every file of each page: quiz, static
+  web_nav_quiz,      navigation to the first contentful paint, which on both
+  web_nav_static     pages is the window's (nothing else on them paints), ms
+  web_turn           click on Command1 to the next page's first frame, ms
+
+Each navigation is a fresh load with the browser's cache off, the two pages
+taking turns. A turn is timed in the page from the click event's time stamp
+(the input's) to the end of the first frame after it (a message posted from
+that frame's animation callback runs once the frame is rendered). Exits 77
+when the browser cannot be had."""
+import gzip
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/web"))
+import browser  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+
+TURN_TIMER = """
+window.quizTurns = [];
+addEventListener('click', event => {
+  const start = event.timeStamp;
+  requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => quizTurns.push(performance.now() - start);
+    channel.port2.postMessage(null);
+  });
+}, true);
+"""
+
+FIRST_PAINT = """
+const done = arguments[0];
+const look = () => {
+  const paint = performance.getEntriesByName('first-contentful-paint')[0];
+  if (paint && document.querySelector('[role=dialog]')) done(paint.startTime);
+  else requestAnimationFrame(look);
+};
+look();
+"""
+
+# What a page shows: every visible element's text and box.
+SHOWN = """
+return [...document.querySelectorAll('#desktop *')].filter(e => e.getClientRects().length)
+  .map(e => { const r = e.getBoundingClientRect();
+              return [e.tagName, e.children.length ? '' : e.textContent,
+                      Math.round(r.left), Math.round(r.top), Math.round(r.width),
+                      Math.round(r.height)]; });
+"""
+
+
+def gzipped_size(folder):
+    total = 0
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            total += len(gzip.compress(f.read(), compresslevel=9, mtime=0))
+    return total
+
+
+def navigate(driver, url):
+    driver.get("about:blank")
+    driver.get(url)
+    return driver.execute_async_script(FIRST_PAINT)
+
+
+def main():
+    out, runs, turns, quiz_folder, static_folder = sys.argv[1:6]
+    runs, turns = int(runs), int(turns)
+    with open(os.path.join(out, "web_size"), "w") as f:
+        f.write(f"{gzipped_size(quiz_folder)} {gzipped_size(static_folder)}\n")
+
+    with browser.serve(quiz_folder) as quiz, browser.serve(static_folder) as static, \
+            browser.chromium() as driver:
+        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        # The baseline must be the same first page, or the ratio means nothing.
+        navigate(driver, quiz.base)
+        quiz_page = driver.execute_script(SHOWN)
+        navigate(driver, static.base)
+        if driver.execute_script(SHOWN) != quiz_page:
+            print("the static page is not the quiz's first page", file=sys.stderr)
+            return 1
+        for _ in range(3):  # untimed warm-ups
+            navigate(driver, quiz.base)
+            navigate(driver, static.base)
+        times = {"quiz": [], "static": []}
+        for _ in range(runs):
+            times["quiz"].append(navigate(driver, quiz.base))
+            times["static"].append(navigate(driver, static.base))
+        for name, values in times.items():
+            with open(os.path.join(out, f"web_nav_{name}"), "w") as f:
+                f.write("\n".join(f"{v:.3f}" for v in values) + "\n")
+
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": TURN_TIMER})
+        timed = []
+        while len(timed) < turns:
+            navigate(driver, quiz.base)
+            for page in range(12):
+                button = driver.find_element("css selector", "[role=dialog] .command")
+                ActionChains(driver).click(button).perform()
+                browser.wait(driver, lambda d: len(d.execute_script(
+                    "return quizTurns")) == page + 1, "the turn's frame")
+            timed += driver.execute_script("return quizTurns")
+        with open(os.path.join(out, "web_turn"), "w") as f:
+            f.write("\n".join(f"{v:.3f}" for v in timed[:turns]) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

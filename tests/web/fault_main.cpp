@@ -1,0 +1,68 @@
+// Test builds of the quiz page that end in a run-time error, so that the
+// error's report can be seen in the browser. QUIZ_FAULT chooses the fault.
+#include <memory>
+#include <string>
+
+#include "window/form1.h"
+#include "winsys/run_time_error.h"
+
+namespace {
+
+#if QUIZ_FAULT == 1
+// The next press overflows PageIndex. No page has that index, so the window
+// shows its design state.
+constexpr quiz::QuizState Start{.PageIndex = 32767, .Score = 0};
+
+int Run(winsys::WindowSystem& windowSystem)
+{
+    auto form = std::make_unique<window::Form1>(windowSystem, Start);
+    const int status = windowSystem.Run(*form);
+    if (status == winsys::RunGoesOn) static_cast<void>(form.release());  // lives with the page
+    return status;
+}
+#elif QUIZ_FAULT == 2
+// The web window system, except that it rejects every caption: the first
+// page fails while it is being loaded.
+class RejectingCaptions final : public winsys::WindowSystem {
+public:
+    explicit RejectingCaptions(winsys::WindowSystem& real) : real_(real) {}
+    int Run(winsys::Form& startup) override { return real_.Run(startup); }
+    void Show(winsys::Form& form) override { real_.Show(form); }
+    void Unload(winsys::Form& form) override { real_.Unload(form); }
+    void SetCaption(winsys::Form&, winsys::ControlId, std::u16string_view) override
+    {
+        throw winsys::RunTimeError("quiz_dom_set_caption failed (injected)");
+    }
+    void SetVisible(winsys::Form& form, winsys::ControlId control, bool visible) override
+    {
+        real_.SetVisible(form, control, visible);
+    }
+    std::int16_t OptionValue(winsys::Form& form, winsys::ControlId control) override
+    {
+        return real_.OptionValue(form, control);
+    }
+
+private:
+    winsys::WindowSystem& real_;
+};
+
+int Run(winsys::WindowSystem& windowSystem)
+{
+    auto rejecting = std::make_unique<RejectingCaptions>(windowSystem);
+    const int status = window::StartUp(*rejecting);
+    if (status == winsys::RunGoesOn) static_cast<void>(rejecting.release());
+    return status;
+}
+#else
+#error "QUIZ_FAULT must be 1 (overflow) or 2 (rejected caption)"
+#endif
+
+}  // namespace
+
+int main()
+{
+    auto windowSystem = winsys::CreateWindowSystem();
+    const int status = Run(*windowSystem);
+    if (status == winsys::RunGoesOn) static_cast<void>(windowSystem.release());
+    return status;
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env python3
+"""Takes the web page's picture for docs/: question 1 with answer A chosen,
+in headless Chromium.  screenshot.py PAGE_FOLDER OUT.png"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+
+folder, out = sys.argv[1:3]
+label = "return document.querySelector('[role=dialog] .label')?.textContent ?? ''"
+with browser.serve(folder) as server, browser.chromium(800, 600) as driver:
+    driver.get(server.base)
+    for before in ("这是", "欢迎"):
+        browser.wait(driver, lambda d: d.execute_script(label).startswith(before), before)
+        ActionChains(driver).click(
+            driver.find_element("css selector", "[role=dialog] .command")).perform()
+    browser.wait(driver, lambda d: d.execute_script(label).startswith("第1题"), "question 1")
+    ActionChains(driver).click(
+        driver.find_element("css selector", "[role=dialog] .option")).perform()
+    ActionChains(driver).move_by_offset(300, 0).perform()  # no hover on the picture
+    driver.save_screenshot(out)
+print(out)

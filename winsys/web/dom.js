@@ -1,0 +1,208 @@
+// The web back end's side on the page: builds, changes and removes window
+// elements for web_window_system.cpp and reports the user's acts back to it.
+// Texts come over as UTF-16 code units and are used exactly as they are.
+mergeInto(LibraryManager.library, {
+  $quizDom: {windows: {}, desktop: null},
+
+  $quizText: function (pointer, length) {
+    var text = '';
+    for (var i = 0; i < length; ++i) text += String.fromCharCode(HEAPU16[(pointer >> 1) + i]);
+    return text;
+  },
+
+  $quizElement: function (tag, className, text) {
+    var element = document.createElement(tag);
+    if (className) element.className = className;
+    if (text !== undefined) element.textContent = text;
+    return element;
+  },
+
+  $quizSetStatus: function (status) {
+    document.documentElement.setAttribute('data-exit-status', String(status));
+  },
+
+  $quizShowEnded__deps: ['$quizDom'],
+  $quizShowEnded: function () {
+    var ended = document.getElementById('ended');
+    if (!ended) return;
+    ended.hidden = false;
+    var restart = document.getElementById('restart');
+    if (restart) {
+      restart.addEventListener('click', function () { location.reload(); });
+      restart.focus({preventScroll: true});
+    }
+  },
+
+  quiz_dom_start__deps: ['$quizDom'],
+  quiz_dom_start: function () {
+    quizDom.desktop = document.getElementById('desktop') || document.body;
+  },
+
+  quiz_dom_create_window__deps: ['$quizDom', '$quizText', '$quizElement'],
+  quiz_dom_create_window: function (handle, title, titleLength, width, height) {
+    if (quizDom.windows[handle]) return 0;
+    var root = quizElement('section', 'window');
+    root.setAttribute('role', 'dialog');
+    root.setAttribute('aria-labelledby', 'window-title-' + handle);
+    root.tabIndex = -1;
+    root.dataset.window = String(handle);
+    var titleBar = quizElement('div', 'titlebar');
+    var titleText = quizElement('span', 'title', quizText(title, titleLength));
+    titleText.id = 'window-title-' + handle;
+    titleBar.appendChild(titleText);
+    // The style sheet sizes the client area, and scales the window to fit.
+    root.style.setProperty('--client-width', width + 'px');
+    root.style.setProperty('--client-height', height + 'px');
+    var client = quizElement('div', 'client');
+    // The close box comes after the controls, so Tab reaches it last.
+    var close = quizElement('button', 'close', '\u00d7');
+    close.type = 'button';
+    close.setAttribute('aria-label', '\u5173\u95ed');  // 关闭
+    close.addEventListener('click', function () { _quiz_web_event(handle, -1, 1); });
+    root.append(titleBar, client, close);
+    quizDom.windows[handle] = {root: root, client: client, controls: {}, group: null,
+                               lastLabel: null};
+    return 1;
+  },
+
+  quiz_dom_add_control__deps: ['$quizDom', '$quizText', '$quizElement'],
+  quiz_dom_add_control: function (handle, id, kind, caption, captionLength, left, top, width,
+                                  height) {
+    var record = quizDom.windows[handle];
+    if (!record || record.controls[id]) return 0;
+    var text = quizText(caption, captionLength);
+    var control = {kind: kind};
+    if (kind === 0) {  // label: the window's text, and the question of the group after it
+      control.element = control.text = quizElement('div', 'control label', text);
+      control.element.id = 'window-' + handle + '-control-' + id;
+      if (!record.root.hasAttribute('aria-describedby')) {
+        record.root.setAttribute('aria-describedby', control.element.id);
+      }
+      record.lastLabel = control.element;
+      record.client.appendChild(control.element);
+    } else if (kind === 1) {  // option button: one radio group per record
+      if (!record.group) {
+        record.group = quizElement('div', 'group');
+        record.group.setAttribute('role', 'radiogroup');
+        if (record.lastLabel) record.group.setAttribute('aria-labelledby', record.lastLabel.id);
+        record.client.appendChild(record.group);
+      }
+      control.element = quizElement('label', 'control option');
+      control.input = quizElement('input');
+      control.input.type = 'radio';
+      control.input.name = 'window-' + handle;
+      control.text = quizElement('span', 'caption', text);
+      control.element.append(control.input, control.text);
+      record.group.appendChild(control.element);
+    } else if (kind === 2) {  // command button
+      control.element = control.text = quizElement('button', 'control command', text);
+      control.element.type = 'button';
+      control.element.addEventListener('click', function (event) {
+        // A click counted as the second (or later) of a double click began
+        // on an earlier window's button, whose first click turned the page:
+        // it is no press of this button. A keyboard press counts 0.
+        if (event.detail > 1) return;
+        _quiz_web_event(handle, id, 0);
+      });
+      record.client.appendChild(control.element);
+    } else {
+      return 0;
+    }
+    var style = control.element.style;
+    style.left = left + 'px';
+    style.top = top + 'px';
+    style.width = width + 'px';
+    style.height = height + 'px';
+    record.controls[id] = control;
+    return 1;
+  },
+
+  quiz_dom_show__deps: ['$quizDom'],
+  quiz_dom_show: function (handle) {
+    var record = quizDom.windows[handle];
+    if (!record) return 0;
+    if (!record.root.isConnected) {
+      quizDom.desktop.appendChild(record.root);
+      // Focus goes to the first control that takes it, as in a newly
+      // activated desktop record; focusing an option does not choose it.
+      var first = record.client.querySelector('input:not([hidden] *), button:not([hidden])');
+      (first || record.root).focus({preventScroll: true});
+    }
+    return 1;
+  },
+
+  quiz_dom_remove__deps: ['$quizDom'],
+  quiz_dom_remove: function (handle) {
+    var record = quizDom.windows[handle];
+    if (!record) return 0;
+    record.root.remove();
+    delete quizDom.windows[handle];
+    return 1;
+  },
+
+  quiz_dom_set_caption__deps: ['$quizDom', '$quizText'],
+  quiz_dom_set_caption: function (handle, id, text, length) {
+    var record = quizDom.windows[handle];
+    var control = record && record.controls[id];
+    if (!control) return 0;
+    control.text.textContent = quizText(text, length);
+    return 1;
+  },
+
+  quiz_dom_set_visible__deps: ['$quizDom'],
+  quiz_dom_set_visible: function (handle, id, visible) {
+    var record = quizDom.windows[handle];
+    var control = record && record.controls[id];
+    if (!control) return 0;
+    control.element.hidden = !visible;
+    if (control.kind === 1) {
+      // A group with no option to see is not there for a screen reader either.
+      var shown = record.group.querySelector('label:not([hidden])');
+      record.group.hidden = !shown;
+    }
+    return 1;
+  },
+
+  quiz_dom_option_checked__deps: ['$quizDom'],
+  quiz_dom_option_checked: function (handle, id) {
+    var record = quizDom.windows[handle];
+    var control = record && record.controls[id];
+    if (!control || control.kind !== 1) return -1;
+    return control.input.checked ? 1 : 0;
+  },
+
+  quiz_dom_fail__deps: ['$quizDom', '$quizText', '$quizElement', '$quizSetStatus',
+                        '$quizShowEnded'],
+  quiz_dom_fail: function (title, titleLength, report, reportLength) {
+    for (var handle in quizDom.windows) quizDom.windows[handle].root.remove();
+    quizDom.windows = {};
+    var alert = quizElement('section', 'record error');
+    alert.setAttribute('role', 'alertdialog');
+    alert.setAttribute('aria-labelledby', 'error-title');
+    alert.setAttribute('aria-describedby', 'error-report');
+    var titleBar = quizElement('div', 'titlebar');
+    var titleText = quizElement('span', 'title', quizText(title, titleLength));
+    titleText.id = 'error-title';
+    titleBar.appendChild(titleText);
+    var body = quizElement('div', 'report');
+    var text = quizElement('p', '', quizText(report, reportLength));
+    text.id = 'error-report';
+    var ok = quizElement('button', '', '\u786e\u5b9a');  // 确定
+    ok.type = 'button';
+    ok.addEventListener('click', function () {
+      alert.remove();
+      quizShowEnded();
+    });
+    body.append(text, ok);
+    alert.append(titleBar, body);
+    quizDom.desktop.appendChild(alert);
+    quizSetStatus(1);
+    ok.focus({preventScroll: true});
+  },
+
+  quiz_dom_end__deps: ['$quizSetStatus', '$quizShowEnded'],
+  quiz_dom_end: function (status) {
+    quizSetStatus(status);
+    quizShowEnded();
+  },
+});
