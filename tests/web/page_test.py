@@ -310,6 +310,15 @@ def test_accessibility(driver, server, args):
         check(sum(n[0] == "dialog" for n in nodes) == 1, f"page {index}: not one dialog")
         ActionChains(driver).click(element(driver, ".command")).perform()
         state = turned(driver, state["window"]["handle"])
+    for _ in range(3, 12):
+        ActionChains(driver).click(element(driver, ".command")).perform()
+        state = turned(driver, state["window"]["handle"])
+    # The result page: its text and the close box, nothing else to act on.
+    nodes = ax_nodes(driver)
+    check(("dialog", "Form1", spoken(quiz_pages.result_text(0))) in nodes,
+          f"result page: {[n for n in nodes if n[0] == 'dialog']}")
+    actions = [n for n in nodes if n[0] in ("button", "radio", "radiogroup")]
+    check(actions == [("button", "关闭", "")], f"result page offers {actions}")
 
 
 def test_requests(driver, server, args):
