@@ -49,8 +49,6 @@ def fmt(value, unit):
         return f"{value:.1f} ms"
     if unit == "KiB":
         return f"{value:.0f} KiB"
-    if unit == "KiB1":
-        return f"{value:.1f} KiB"
     return f"{value}"
 
 
@@ -135,7 +133,7 @@ if os.path.exists(web_skipped):
 else:
     size = lines("web_size")
     if size:
-        row(web_rows[0], size[0] / 1024, size[1] / 1024, "KiB1", "≤ 24 KiB",
+        row(web_rows[0], size[0] / 1024, size[1] / 1024, "KiB", "≤ 24 KiB",
             lambda q, r: q <= 24)
     nav_quiz, nav_static = lines("web_nav_quiz"), lines("web_nav_static")
     if nav_quiz and nav_static:
