@@ -116,6 +116,41 @@ else:
         if quiz and bare:
             row(measure, take(quiz), take(bare), "ms")
 
+# The web page in headless Chromium against a static page of its first page,
+# or why there are no figures.
+web_rows = ("Web page size, gzipped: quiz / static page",
+            "Navigation to the first page visible, Chromium: quiz / static page",
+            "Page turn to first frame, Chromium: quiz",
+            "Page turn to first frame, Chromium: slowest quiz",
+            "Page turn to the new window in the DOM, Chromium: quiz",
+            "Page turn's work to first frame, Chromium: quiz",
+            "Page turn's work to first frame, Chromium: slowest quiz")
+web_skipped = os.path.join(folder, "web_skipped")
+if os.path.exists(web_skipped):
+    reason = open(web_skipped).read().strip()
+    for measure in web_rows:
+        rows.append((measure, reason, "—", "—", "", ""))
+else:
+    size = lines("web_size")
+    if size:
+        row(web_rows[0], size[0] / 1024, size[1] / 1024, "KiB", "≤ 24 KiB",
+            lambda q, r: q <= 24)
+    nav_quiz, nav_static = lines("web_nav_quiz"), lines("web_nav_static")
+    if nav_quiz and nav_static:
+        row(web_rows[1], statistics.median(nav_quiz), statistics.median(nav_static), "ms",
+            "≤ 1.2", lambda q, r: r <= 1.2)
+    turn, turn_dom, work = lines("web_turn"), lines("web_turn_dom"), lines("web_turn_work")
+    if turn:
+        row(web_rows[2], statistics.median(turn), None, "ms")
+        row(web_rows[3], max(turn), None, "ms")
+    if turn_dom:
+        row(web_rows[4], statistics.median(turn_dom), None, "ms")
+    if work:
+        # Whether the turn fits in one frame: the wait for the display's next
+        # frame is the browser's pacing, not the page's work.
+        row(web_rows[5], statistics.median(work), None, "ms")
+        row(web_rows[6], max(work), None, "ms", "≤ 16.7 ms", lambda q, r: q <= 16.7)
+
 print("| Measure | quiz | baseline | ratio | goal | met |")
 print("|---|---:|---:|---:|---|---|")
 for r in rows:

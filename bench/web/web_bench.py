@@ -8,7 +8,13 @@ writes to OUT_DIR
   web_size           gzipped bytes of every file of each page: quiz, static
   web_nav_quiz,      navigation to the first contentful paint, which on both
   web_nav_static     pages is the window's (nothing else on them paints), ms
-  web_turn           click on Command1 to the next page's first frame, ms
+  web_turn           click on Command1 to the end of the next page's first
+                     frame, ms: the wait for the display's next frame included
+  web_turn_dom       click on Command1 to the next page's window in the DOM
+                     (the end of the click's dispatch), ms
+  web_turn_work      the same turn without that wait: to the window in the
+                     DOM, plus the first frame's own work from its start
+                     (its animation callback) to its end, ms
 
 Each navigation is a fresh load with the browser's cache off, the two pages
 taking turns. A turn is timed in the page from the click event's time stamp
@@ -19,6 +25,7 @@ import gzip
 import os
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/web"))
 import browser  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
@@ -27,9 +34,17 @@ TURN_TIMER = """
 window.quizTurns = [];
 addEventListener('click', event => {
   const start = event.timeStamp;
+  const turn = {};
+  // Listeners on the window run first (capture) and last (bubbling).
+  addEventListener('click', () => { turn.dom = performance.now() - start; }, {once: true});
   requestAnimationFrame(() => {
+    turn.begin = performance.now() - start;
     const channel = new MessageChannel();
-    channel.port1.onmessage = () => quizTurns.push(performance.now() - start);
+    channel.port1.onmessage = () => {
+      turn.frame = performance.now() - start;
+      turn.work = turn.dom + turn.frame - turn.begin;
+      quizTurns.push(turn);
+    };
     channel.port2.postMessage(null);
   });
 }, true);
@@ -106,8 +121,10 @@ def main():
                 browser.wait(driver, lambda d: len(d.execute_script(
                     "return quizTurns")) == page + 1, "the turn's frame")
             timed += driver.execute_script("return quizTurns")
-        with open(os.path.join(out, "web_turn"), "w") as f:
-            f.write("\n".join(f"{v:.3f}" for v in timed[:turns]) + "\n")
+        for name, key in (("web_turn", "frame"), ("web_turn_dom", "dom"),
+                          ("web_turn_work", "work")):
+            with open(os.path.join(out, name), "w") as f:
+                f.write("\n".join(f"{t[key]:.3f}" for t in timed[:turns]) + "\n")
     return 0
 
 

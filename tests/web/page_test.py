@@ -19,6 +19,7 @@ import shutil
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402  (exits 77 when the browser cannot be had)
 import quiz_pages  # noqa: E402
@@ -158,8 +159,10 @@ def test_walk(driver, server, args):
 
 
 def test_double_click(driver, server, args):
-    """A double click turns one page; a press after it, the next one."""
+    """A double click turns one page; a press after it, the next one; a
+    click that reaches a window after it was unloaded turns none."""
     state = open_page(driver, server)
+    driver.execute_script("window.firstButton = document.querySelector('[role=dialog] .command')")
     ActionChains(driver).double_click(element(driver, ".command")).perform()
     state = turned(driver, state["window"]["handle"])
     check_page(state, 1, 0)
@@ -167,6 +170,12 @@ def test_double_click(driver, server, args):
     ActionChains(driver).pause(1).click(element(driver, ".command")).perform()
     state = turned(driver, state["window"]["handle"])
     check_page(state, 2, 0)
+    # The first window's button, off the page now, still has its listener.
+    driver.execute_script("firstButton.click()")
+    after = read(driver)
+    check(after["count"] == 1 and after["window"]["handle"] == state["window"]["handle"],
+          f"a click on an unloaded window turned the page: {after}")
+    check_page(after, 2, 0)
 
 
 def test_keyboard(driver, server, args):
@@ -301,6 +310,15 @@ def test_accessibility(driver, server, args):
         check(sum(n[0] == "dialog" for n in nodes) == 1, f"page {index}: not one dialog")
         ActionChains(driver).click(element(driver, ".command")).perform()
         state = turned(driver, state["window"]["handle"])
+    for _ in range(3, 12):
+        ActionChains(driver).click(element(driver, ".command")).perform()
+        state = turned(driver, state["window"]["handle"])
+    # The result page: its text and the close box, nothing else to act on.
+    nodes = ax_nodes(driver)
+    check(("dialog", "Form1", spoken(quiz_pages.result_text(0))) in nodes,
+          f"result page: {[n for n in nodes if n[0] == 'dialog']}")
+    actions = [n for n in nodes if n[0] in ("button", "radio", "radiogroup")]
+    check(actions == [("button", "关闭", "")], f"result page offers {actions}")
 
 
 def test_requests(driver, server, args):

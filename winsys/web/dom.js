@@ -176,7 +176,7 @@ mergeInto(LibraryManager.library, {
   quiz_dom_fail: function (title, titleLength, report, reportLength) {
     for (var handle in quizDom.windows) quizDom.windows[handle].root.remove();
     quizDom.windows = {};
-    var alert = quizElement('section', 'record error');
+    var alert = quizElement('section', 'window error');
     alert.setAttribute('role', 'alertdialog');
     alert.setAttribute('aria-labelledby', 'error-title');
     alert.setAttribute('aria-describedby', 'error-report');

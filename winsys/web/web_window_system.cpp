@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include <emscripten/emscripten.h>
+
 #include "dom.h"
 #include "winsys/run_time_error.h"
 #include "winsys/twips.h"
@@ -203,8 +205,7 @@ void WebWindowSystem::RemoveRecord(int handle)
 
 }  // namespace winsys::web
 
-extern "C" __attribute__((used, visibility("default"))) void quiz_web_event(int window,
-                                                                            int control, int event)
+extern "C" EMSCRIPTEN_KEEPALIVE void quiz_web_event(int window, int control, int event)
 {
     using winsys::web::WebWindowSystem;
     if (event != static_cast<int>(WebWindowSystem::Event::Click) &&
