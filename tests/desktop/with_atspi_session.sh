@@ -79,16 +79,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# wait_until <what> <command...>: polls the command for up to 30 s; the limit
-# only ends a wait that would never end.
+# wait_until <what> <pid> <log> <command...>: polls the command until it
+# succeeds; fails, showing the end of the log, once the process pid (when
+# given) has ended or after 60 s, a limit that only ends a wait that would
+# never end.
 wait_until() {
-    local what=$1 _
-    shift
-    for _ in $(seq 300); do
+    local what=$1 pid=$2 log=$3 _
+    shift 3
+    for _ in $(seq 600); do
         "$@" && return 0
+        [[ -n $pid ]] && ! kill -0 "$pid" 2>/dev/null && break
         sleep 0.1
     done
-    fail "$what"
+    fail "$what${log:+: $(tail -n 5 "$log" 2>/dev/null)}"
 }
 
 start_xvfb() {
@@ -96,7 +99,7 @@ start_xvfb() {
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$scratch/display" \
         2>"$scratch/xvfb.log" &
     pids+=($!)
-    wait_until "Xvfb did not start: $(tail -n 3 "$scratch/xvfb.log")" test -s "$scratch/display"
+    wait_until "Xvfb did not start" $! "$scratch/xvfb.log" test -s "$scratch/display"
     export DISPLAY=":$(head -n 1 "$scratch/display")"
 }
 
@@ -112,7 +115,7 @@ start_weston() {
     weston_up() {
         [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && grep -q "desktop-shell.so" "$scratch/weston.log"
     }
-    wait_until "weston did not start: $(tail -n 3 "$scratch/weston.out")" weston_up
+    wait_until "weston did not start" $! "$scratch/weston.out" weston_up
 }
 
 xprop_quiet() { xprop "$@" >/dev/null 2>&1; }
@@ -120,7 +123,7 @@ xprop_quiet() { xprop "$@" >/dev/null 2>&1; }
 start_openbox() {
     openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
     pids+=($!)
-    wait_until "openbox did not start: $(tail -n 3 "$scratch/openbox.log")" \
+    wait_until "openbox did not start" $! "$scratch/openbox.log" \
         xprop_quiet -root -notype _NET_SUPPORTING_WM_CHECK
 }
 
@@ -143,15 +146,18 @@ GenericLanguage "en" "en" "utf-8"
 AddVoice "en" "female1" "log"
 EOF
     # Orca's debug file is written through a terminal, so that each line
-    # reaches the log at once instead of when a buffer fills.
-    script -qfec "orca --debug-file /dev/tty" "$scratch/orca.log" </dev/null >/dev/null 2>&1 &
+    # reaches the log at once instead of when a buffer fills. Its own words
+    # in English, whatever the caller's locale, for the wait below.
+    LC_ALL=C.UTF-8 LANGUAGE= script -qfec "orca --debug-file /dev/tty" "$scratch/orca.log" \
+        </dev/null >/dev/null 2>&1 &
     pids+=($!)
     # Orca listens once it has spoken; speech-dispatcher's module has written
-    # it once speech goes through.
-    wait_until "Orca did not start: $(tail -n 5 "$scratch/orca.log")" \
-        grep -q "SPEECH OUTPUT: 'Screen reader on.'" "$scratch/orca.log"
-    wait_until "speech-dispatcher did not speak: $(ls "$XDG_RUNTIME_DIR")" \
-        grep -q "Screen reader on" "$scratch/spoken.txt"
+    # it down once speech goes through.
+    wait_until "Orca did not start" $! "$scratch/orca.log" \
+        grep -qs "SPEECH OUTPUT: 'Screen reader on.'" "$scratch/orca.log"
+    wait_until "speech-dispatcher did not speak" $! \
+        "$XDG_CACHE_HOME/speech-dispatcher/log/speech-dispatcher.log" \
+        grep -qs "Screen reader on" "$scratch/spoken.txt"
 }
 
 # The session bus starts the accessibility bus on the first call for it.
@@ -166,7 +172,7 @@ x11) start_xvfb ;;
 wayland) unset DISPLAY; start_weston; platform=wayland ;;
 screen-reader) start_xvfb; start_openbox ;;
 esac
-wait_until "the accessibility bus (org.a11y.Bus) did not start" bus_up
+wait_until "the accessibility bus (org.a11y.Bus) did not start" "" "" bus_up
 [[ $mode == screen-reader ]] && start_orca
 
 # Qt bridges to AT-SPI only when asked to, or when a screen reader is known
