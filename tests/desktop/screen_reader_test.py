@@ -20,6 +20,7 @@ ORCA_LOG = os.path.join(os.environ.get("SESSION_DIR", "."), "orca.log")
 PATIENCE_SECONDS = 60
 SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\S+)?\s*(?:\{.*\})?\s*$")
 
+
 class Failure(Exception):
     pass
 
@@ -38,17 +39,16 @@ def spoken():
     return [plain(m.group(1)) for m in map(SPOKEN.search, lines) if m]
 
 
-def find_in_order(utterances, wanted):
-    """Where each of wanted is spoken, each after the one before it (a text
-    may be part of a longer utterance), or None."""
-    places, start = [], 0
+def spoken_in_order(utterances, wanted):
+    """Whether each text of wanted is spoken after the one before it, alone
+    or as part of an utterance."""
+    heard, at = "\n".join(utterances), 0
     for text in map(plain, wanted):
-        at = next((i for i in range(start, len(utterances)) if text in utterances[i]), None)
-        if at is None:
-            return None
-        places.append(at)
-        start = at
-    return places
+        at = heard.find(text, at)
+        if at < 0:
+            return False
+        at += len(text)
+    return True
 
 
 def wait_spoken(since, wanted, what):
@@ -57,7 +57,7 @@ def wait_spoken(since, wanted, what):
     deadline = time.monotonic() + PATIENCE_SECONDS
     while time.monotonic() < deadline:
         utterances = spoken()
-        if find_in_order(utterances[since:], wanted) is not None:
+        if spoken_in_order(utterances[since:], wanted):
             return utterances
         time.sleep(0.1)
     raise Failure(f"{what}: Orca did not speak {wanted}; it spoke {spoken()[since:]}")
@@ -68,18 +68,19 @@ def press(key):
 
 
 def main():
-    # What each page must make Orca speak, and the keys that leave it, each
+    # What each page must make Orca speak, in order: the new window's title,
+    # the page's text, the focused control; and the keys that leave it, each
     # with what Orca says to it (None: nothing awaited). Space presses the
     # focused button; on a question the focus starts on option A, Space
     # chooses it, each Down moves the choice on, Tab goes to the button.
-    pages = [("introduction", [INTRODUCTION, "开始使用"], [("space", None)]),
-             ("welcome", [WELCOME, "开始测试"], [("space", None)])]
+    pages = [("introduction", ["Form1", INTRODUCTION, "开始使用"], [("space", None)]),
+             ("welcome", ["Form1", WELCOME, "开始测试"], [("space", None)])]
     for number, (question, options, choice) in enumerate(QUESTIONS, start=1):
         button = "交卷" if number == len(QUESTIONS) else "下一题"
         keys = [("space", None)] + [("Down", options[i]) for i in range(1, "ABC".index(choice) + 1)]
-        pages.append((f"question {number}", [question, options[0]],
+        pages.append((f"question {number}", ["Form1", question, options[0]],
                       keys + [("Tab", button), ("space", None)]))
-    pages.append(("result", [RESULT], []))
+    pages.append(("result", ["Form1", RESULT], []))
 
     since = 0
     for title, wanted, keys in pages:
