@@ -49,8 +49,9 @@ def find_app():
     return None
 
 
-def showing_controls(app):
-    """(role, name, accessible) of every control that is shown, in tree order."""
+def controls(app):
+    """(role, name, accessible, shown) of every control in the tree, in tree
+    order: a control the page hides must be gone from it, not only unshown."""
     found = []
 
     def walk(node):
@@ -59,8 +60,8 @@ def showing_controls(app):
             if child is None:
                 continue
             if child.getRole() in (LABEL, RADIO, BUTTON):
-                if child.getState().contains(pyatspi.STATE_SHOWING):
-                    found.append((child.getRole(), child.name, child))
+                shown = child.getState().contains(pyatspi.STATE_SHOWING)
+                found.append((child.getRole(), child.name, child, shown))
             walk(child)
 
     walk(app)
@@ -88,8 +89,9 @@ def wait_for(what, probe):
     raise Failure(f"gave up waiting for {what}; last error: {last!r}")
 
 
-def describe(shown):
-    return [(role.value_nick, name) for role, name, _ in shown]
+def describe(found):
+    return [(role.value_nick, name) + (() if shown else ("hidden",))
+            for role, name, _, shown in found]
 
 
 def wait_for_page(title, expected):
@@ -97,10 +99,11 @@ def wait_for_page(title, expected):
 
     def probe():
         app = find_app()
-        shown = showing_controls(app) if app is not None else []
-        seen[:] = [describe(shown)]
-        if [(role, name) for role, name, _ in shown] == expected:
-            return app, {name: node for _, name, node in shown}
+        found = controls(app) if app is not None else []
+        seen[:] = [describe(found)]
+        if [(role, name) for role, name, _, _ in found] == expected and \
+                all(shown for *_, shown in found):
+            return app, {name: node for _, name, node, _ in found}
         return None
 
     try:
