@@ -3,8 +3,8 @@
 accessibility tree (there is no input to inject on a headless compositor, so
 options and the button are worked by their AT-SPI actions) with exact texts
 and score, and then reads the compositor's protocol log: every page must be a
-new toplevel window named "Form1", each shown (a buffer committed) while the
-one before it is still on screen, and every old one destroyed. Run by
+new fixed-size toplevel window named "Form1", each shown (a buffer committed)
+while the one before it is still on screen, and every old one destroyed. Run by
 with_atspi_session.sh --wayland, which leaves weston's log in
 $SESSION_DIR/weston.log.
 
@@ -41,10 +41,11 @@ class Toplevel:
         self.created, self.surface = created, surface
         self.title = None
         self.shown = self.destroyed = None
+        self.sizes = {}  # the last min and max size asked for
 
     def __repr__(self):
         return (f"Toplevel(title={self.title!r}, created={self.created}, shown={self.shown},"
-                f" destroyed={self.destroyed})")
+                f" destroyed={self.destroyed}, sizes={self.sizes})")
 
 
 def quiz_toplevels(lines):
@@ -73,6 +74,8 @@ def quiz_toplevels(lines):
             toplevel = state["live"][ident]
             if request == "set_title":
                 toplevel.title = arguments.strip('"')
+            elif request in ("set_min_size", "set_max_size"):
+                toplevel.sizes[request[4:7]] = arguments
             elif request == "set_app_id":
                 state["app_id"] = arguments.strip('"')
             elif request == "destroy":
@@ -119,8 +122,13 @@ def check_toplevels():
                           f" the old one's destruction and the new one's first frame: {old}, {new}")
     if toplevels[-1].destroyed is not None:
         raise Failure(f"the result page's window is gone: {toplevels[-1]}")
-    print(f"ok: {len(toplevels)} toplevels named 'Form1', one per page, each shown"
-          " before the one before it was destroyed")
+    # A fixed size: the compositor is told the least and the most are one.
+    for page, toplevel in enumerate(toplevels):
+        sizes = toplevel.sizes
+        if sizes.get("min") != sizes.get("max") or sizes.get("min") in (None, "0, 0"):
+            raise Failure(f"page {page}: not a fixed-size window: {toplevel}")
+    print(f"ok: {len(toplevels)} fixed-size toplevels named 'Form1', one per page, each"
+          " shown before the one before it was destroyed")
 
 
 def settle():
