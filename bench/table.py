@@ -151,6 +151,17 @@ else:
         row(web_rows[5], statistics.median(work), None, "ms")
         row(web_rows[6], max(work), None, "ms", "≤ 16.7 ms", lambda q, r: q <= 16.7)
 
+# Start-up on a headless Wayland compositor, or why there is no figure.
+wayland_measure = "Start-up to first frame, Wayland (weston headless): quiz / bare Qt window"
+wayland_skipped = os.path.join(folder, "wayland_skipped")
+if os.path.exists(wayland_skipped):
+    rows.append((wayland_measure, open(wayland_skipped).read().strip(), "—", "—", "≤ 1.1", ""))
+else:
+    quiz, bare = lines("wayland_startup_quiz"), lines("wayland_startup_bare")
+    if quiz and bare:
+        row(wayland_measure, statistics.median(quiz), statistics.median(bare), "ms", "≤ 1.1",
+            lambda q, r: r <= 1.1)
+
 print("| Measure | quiz | baseline | ratio | goal | met |")
 print("|---|---:|---:|---:|---|---|")
 for r in rows:

@@ -1,29 +1,37 @@
 #!/usr/bin/python3
 """Drives the running quiz through the accessibility tree alone, as a screen
-reader user would: every control shown must carry its role and exact text,
-and the button's action must turn the page. Usage: accessibility_test.py NAME
-where NAME is the application's name on the accessibility bus."""
+reader user would, through all its pages: every control shown must carry its
+role and exact text, an option's action must choose it, the button's action
+must turn the page, and the score must be the one the choices earn. Usage:
+accessibility_test.py NAME where NAME is the application's name on the
+accessibility bus. walk() is the same drive for other tests."""
 
 import sys
 import time
 
 import pyatspi
 
+from quiz_pages import INTRODUCTION, QUESTIONS, RESULT, WELCOME
+
 APP_NAME = sys.argv[1] if len(sys.argv) > 1 else "quiz"
 LABEL, RADIO, BUTTON = pyatspi.ROLE_LABEL, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PUSH_BUTTON
 
-# What each page shows, in the order of its controls, exactly as the user is
-# to hear it.
-PAGES = [
-    ("introduction", [(LABEL, "这是一个测试系统的简单实现"), (BUTTON, "开始使用")]),
-    ("welcome", [(LABEL, "欢迎来到澄枫学苑"), (BUTTON, "开始测试")]),
-    ("question 1", [(LABEL, "第1题 贾宝玉的“第一次”给了谁?  "),
-                    (RADIO, "A 袭人 "), (RADIO, "B 晴雯 "), (RADIO, "C 黛玉 "),
-                    (BUTTON, "下一题")]),
-    ("question 2", [(LABEL, "第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  "),
-                    (RADIO, "A 贾珍的妻子 "), (RADIO, "B 贾蓉的妻子 "), (RADIO, "C 贾琏的妻子 "),
-                    (BUTTON, "下一题")]),
-]
+
+
+def pages():
+    """(title, controls shown in tree order as (role, text), the option to
+    choose or None) for each page of one walk."""
+    walk = [("introduction", [(LABEL, INTRODUCTION), (BUTTON, "开始使用")], None),
+            ("welcome", [(LABEL, WELCOME), (BUTTON, "开始测试")], None)]
+    for number, (question, options, choice) in enumerate(QUESTIONS, start=1):
+        button = "交卷" if number == len(QUESTIONS) else "下一题"
+        walk.append((f"question {number}",
+                     [(LABEL, question)] + [(RADIO, text) for text in options] + [(BUTTON, button)],
+                     options["ABC".index(choice)]))
+    walk.append(("result", [(LABEL, RESULT)], None))
+    return walk
+
+
 # Long enough for a loaded machine; it only ends a wait that would never end.
 PATIENCE_SECONDS = 60
 
@@ -41,8 +49,9 @@ def find_app():
     return None
 
 
-def showing_controls(app):
-    """(role, name, accessible) of every control that is shown, in tree order."""
+def controls(app):
+    """(role, name, accessible, shown) of every control in the tree, in tree
+    order: a control the page hides must be gone from it, not only unshown."""
     found = []
 
     def walk(node):
@@ -51,8 +60,8 @@ def showing_controls(app):
             if child is None:
                 continue
             if child.getRole() in (LABEL, RADIO, BUTTON):
-                if child.getState().contains(pyatspi.STATE_SHOWING):
-                    found.append((child.getRole(), child.name, child))
+                shown = child.getState().contains(pyatspi.STATE_SHOWING)
+                found.append((child.getRole(), child.name, child, shown))
             walk(child)
 
     walk(app)
@@ -80,8 +89,9 @@ def wait_for(what, probe):
     raise Failure(f"gave up waiting for {what}; last error: {last!r}")
 
 
-def describe(shown):
-    return [(role.value_nick, name) for role, name, _ in shown]
+def describe(found):
+    return [(role.value_nick, name) + (() if shown else ("hidden",))
+            for role, name, _, shown in found]
 
 
 def wait_for_page(title, expected):
@@ -89,10 +99,11 @@ def wait_for_page(title, expected):
 
     def probe():
         app = find_app()
-        shown = showing_controls(app) if app is not None else []
-        seen[:] = [describe(shown)]
-        if [(role, name) for role, name, _ in shown] == expected:
-            return app, {name: node for _, name, node in shown}
+        found = controls(app) if app is not None else []
+        seen[:] = [describe(found)]
+        if [(role, name) for role, name, _, _ in found] == expected and \
+                all(shown for *_, shown in found):
+            return app, {name: node for _, name, node, _ in found}
         return None
 
     try:
@@ -112,25 +123,32 @@ def do_action(node, wanted):
     raise Failure(f"{node.name!r} offers no action of {wanted}, only {names}")
 
 
-def main():
+def walk(on_page=None):
+    """Walks every page; calls on_page(title) once a page is shown (and its
+    option chosen)."""
     app = wait_for(f"the application {APP_NAME!r} on the accessibility bus", find_app)
     window_names = [w.name for w in windows(app)]
     if window_names != ["Form1"]:
         raise Failure(f"windows are {window_names}, not one named 'Form1'")
 
-    for number, (title, expected) in enumerate(PAGES):
+    for title, expected, choice in pages():
         app, nodes = wait_for_page(title, expected)
         print(f"ok: the {title} page shows {[name for _, name in expected]}")
-        if title == "question 1":
-            option = nodes["A 袭人 "]
+        if choice is not None:
+            option = nodes[choice]
             do_action(option, ("Press", "press", "click", "Toggle", "toggle"))
-            wait_for("option A to be checked",
+            wait_for(f"option {choice!r} to be checked",
                      lambda: option.getState().contains(pyatspi.STATE_CHECKED))
-            print("ok: option A is checked through its action")
-        if number + 1 < len(PAGES):
-            button = next(node for role, name, node in
-                          [(r, n, nodes[n]) for r, n in expected] if role == BUTTON)
-            do_action(button, ("Press", "press", "click"))
+            print(f"ok: option {choice!r} is checked through its action")
+        if on_page is not None:
+            on_page(title)
+        buttons = [nodes[name] for role, name in expected if role == BUTTON]
+        if buttons:
+            do_action(buttons[0], ("Press", "press", "click"))
+
+
+def main():
+    walk()
     print("passed")
     return 0
 

@@ -70,7 +70,8 @@ class Package(unittest.TestCase):
             # ...and what they load at run time.
             ("Depends", r".*\bqt6-qpa-plugins\b.*"),
             ("Depends", r".*fonts-noto-cjk \| fonts-wqy-microhei \| fonts-wqy-zenhei.*"),
-            ("Recommends", r"qt6-translations-l10n"),
+            # Qt's Wayland plugin: a Wayland session without Xwayland needs it.
+            ("Recommends", r"qt6-translations-l10n, qt6-wayland"),
         ]:
             with self.subTest(field=name, pattern=pattern):
                 self.assertRegex(self.field(name), rf"^(?:{pattern})$")

@@ -26,7 +26,11 @@ name=$1 out=$2 program=$3 close_window=$4
 shift 4
 . "$(dirname "$0")/noio.sh"
 NOIO_DIR=$(dirname "$out")
-noio_trace "$out/$name.trace" env -u QT_QPA_PLATFORM "$program" "$@" 2>"$out/$name.err" &
+# No session bus: with dbus-x11 installed, libdbus would start one for the
+# display, and strace would wait on that daemon after the program has ended.
+noio_trace "$out/$name.trace" env -u QT_QPA_PLATFORM \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$NOIO_DIR/no-session-bus" \
+    "$program" "$@" 2>"$out/$name.err" &
 pid=$!
 # next_window <old id>: the visible Form1 window other than the old one.
 next_window() {
@@ -48,7 +52,9 @@ for page in $(seq 0 12); do
         option=${key[page - 2]}
         click "$window" 40 $((104 + 56 * (option - 1) + 20))
     fi
-    ((page < 12)) && click "$window" 124 304
+    # Pages 0 and 1 have nothing else to click: the next press lands
+    # elsewhere on the button, or the quick pair would be one double click.
+    ((page < 12)) && click "$window" $((page % 2 ? 96 : 124)) 304
 done
 # The result page is painted once two grabs in a row agree and show more
 # than one colour.

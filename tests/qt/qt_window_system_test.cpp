@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWindow>
 #include <array>
 #include <optional>
 
@@ -189,35 +190,47 @@ TEST_F(QtBackEnd, OptionsFormOneExclusiveGroupReadAsMinusOneOrZero)
     EXPECT_EQ(values(), (std::array<std::int16_t, 3>{0, 0, -1}));
 }
 
+struct KeyStep {
+    Qt::Key Key;
+    QString Focus;     // after the key
+    QString Selected;  // after the key; "" for none
+};
+
 // The group is one tab stop, as in any dialog; the arrows move the focus
-// and the selection inside it.
-TEST_F(QtBackEnd, TabVisitsTheControlsInDesignedOrderArrowsMoveInTheGroup)
+// and the choice inside it, round in design order. Tab and focus alone
+// choose nothing, and Tab comes back to the chosen option.
+TEST_F(QtBackEnd, TabVisitsTheControlsInDesignedOrderArrowsChooseInTheGroup)
 {
     Form1 form(ws, {.PageIndex = 2});
-    const std::vector<std::pair<Qt::Key, QString>> steps{
-        {Qt::Key_Down, "Option2"},    {Qt::Key_Tab, "Command1"}, {Qt::Key_Tab, "Option2"},
-        {Qt::Key_Space, "Option2"},   {Qt::Key_Down, "Option3"}, {Qt::Key_Tab, "Command1"},
-        {Qt::Key_Backtab, "Option3"}, {Qt::Key_Up, "Option2"},   {Qt::Key_Backtab, "Command1"}};
+    const std::vector<KeyStep> steps{
+        {Qt::Key_Tab, "Command1", ""},       {Qt::Key_Backtab, "Option1", ""},
+        {Qt::Key_Down, "Option2", "Option2"}, {Qt::Key_Tab, "Command1", "Option2"},
+        {Qt::Key_Tab, "Option2", "Option2"},  {Qt::Key_Space, "Option2", "Option2"},
+        {Qt::Key_Right, "Option3", "Option3"}, {Qt::Key_Down, "Option1", "Option1"},
+        {Qt::Key_Up, "Option3", "Option3"},  {Qt::Key_Left, "Option2", "Option2"},
+        {Qt::Key_Return, "Option2", "Option2"}, {Qt::Key_Backtab, "Command1", "Option2"}};
     std::vector<QString> visited;
     std::vector<QString> selected;
     user.Play([&] {
         if (!QTest::qWaitForWindowActive(ws.WindowOf(form))) return Next::Stop;
         if (visited.empty()) visited.push_back(FocusName());  // the first focus
-        for (const auto& [key, expected] : steps) {
-            QTest::keyClick(QApplication::focusWidget(), key);
+        for (const KeyStep& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.Key);
             visited.push_back(FocusName());
             selected.push_back(SelectedOption(ws.WindowOf(form)));
         }
         return Next::Stop;
     });
     EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
-    std::vector<QString> expected{"Option1"};
-    for (const auto& step : steps) expected.push_back(step.second);
-    EXPECT_EQ(visited, expected);
-    // Focus alone selects nothing; once an option is selected, the
-    // selection follows the arrows. Tab comes back to the group's last focus.
-    EXPECT_EQ(selected, (std::vector<QString>{"", "", "", "Option2", "Option3", "Option3",
-                                              "Option3", "Option2", "Option2"}));
+    std::vector<QString> expectedFocus{"Option1"};
+    std::vector<QString> expectedSelected;
+    for (const KeyStep& step : steps) {
+        expectedFocus.push_back(step.Focus);
+        expectedSelected.push_back(step.Selected);
+    }
+    EXPECT_EQ(visited, expectedFocus);
+    EXPECT_EQ(selected, expectedSelected);
+    EXPECT_EQ(form.State().PageIndex, 2) << "Enter on an option pressed the button";
     // The label is in the chain, in front of the options, but takes no focus.
     QWidget* window = ws.WindowOf(form);
     EXPECT_EQ(Child(window, "Label1")->focusPolicy(), Qt::NoFocus);
@@ -229,7 +242,7 @@ TEST_F(QtBackEnd, TabVisitsTheControlsInDesignedOrderArrowsMoveInTheGroup)
 
 // ---- Whole runs -------------------------------------------------------
 
-enum class Input { Mouse, Keyboard };
+enum class Input { Mouse, Keyboard, ArrowsAndEnter };
 using Answers = std::array<std::optional<int>, 10>;  // 0 A, 1 B, 2 C; none: no choice
 constexpr int NoChoice = -1;
 
@@ -263,6 +276,23 @@ void AnswerByKeyboard(QWidget* window, int choice)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
 }
 
+// The arrows choose (from Option1 with nothing chosen, Down chooses B), Tab
+// leaves the group and Enter presses the button, also where the button has
+// the page's first focus.
+void AnswerByArrowsAndEnter(QWidget* window, int choice)
+{
+    const bool question = Child(window, "Option1")->isVisible();
+    EXPECT_EQ(FocusName(), question ? "Option1" : "Command1");
+    if (choice != NoChoice) {
+        const int downs = (choice + 2) % 3 + 1;
+        for (int i = 0; i < downs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(SelectedOption(window), OptionNames[static_cast<std::size_t>(choice)]);
+    }
+    if (question) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), "Command1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.Name; }
 
 class QtWalk : public QtBackEnd, public testing::WithParamInterface<WalkCase> {};
@@ -272,10 +302,13 @@ TEST_P(QtWalk, EveryPressLoadsANewWindowTheResultWaitsForTheClose)
     Form1 form(ws);
     QPointer<QWidget> previous;
     std::vector<QString> labels;
+    int goneBeforeTheNextWasExposed = 0;
     QString result;
     user.Play([&] {
         QWidget* window = ws.WindowOf(form);
-        EXPECT_TRUE(previous.isNull()) << "the last page's window is still there";
+        // The last page's window goes once this one is on screen.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return previous.isNull(); }))
+            << "the last page's window is still there";
         EXPECT_NE(window, nullptr);
         if (window == nullptr || !QTest::qWaitForWindowActive(window)) return Next::Stop;
         EXPECT_TRUE(window->isVisible());
@@ -290,17 +323,31 @@ TEST_P(QtWalk, EveryPressLoadsANewWindowTheResultWaitsForTheClose)
         const int choice =
             question < 10 ? GetParam().Choices[question].value_or(NoChoice) : NoChoice;
         previous = window;
-        if (GetParam().By == Input::Mouse) {
+        switch (GetParam().By) {
+        case Input::Mouse:
             AnswerByMouse(window, choice);
-        } else {
+            break;
+        case Input::Keyboard:
             AnswerByKeyboard(window, choice);
+            break;
+        case Input::ArrowsAndEnter:
+            AnswerByArrowsAndEnter(window, choice);
+            break;
         }
-        // Deleted only once the click is over and control is back in the loop.
+        // Still on screen, out of the form's reach, until the new window is
+        // exposed; deleted only once the click is over.
+        EXPECT_NE(ws.WindowOf(form), window);
         EXPECT_FALSE(previous.isNull());
-        EXPECT_FALSE(previous->isVisible());
+        EXPECT_TRUE(previous->isVisible());
+        QObject::connect(previous, &QObject::destroyed, [&] {
+            const QWidget* next = ws.WindowOf(form);
+            goneBeforeTheNextWasExposed +=
+                next == nullptr || !next->windowHandle() || !next->windowHandle()->isExposed();
+        });
         return Next::Again;
     });
     EXPECT_EQ(ws.Run(form), 0);
+    EXPECT_EQ(goneBeforeTheNextWasExposed, 0);
     EXPECT_EQ(result, GetParam().Result);
     ASSERT_EQ(labels.size(), 13u);
     EXPECT_EQ(labels[0], QStringLiteral("这是一个测试系统的简单实现"));
@@ -323,7 +370,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "您的得分是 100分"},
         WalkCase{"KeyboardNone", Input::Keyboard, {}, "您的得分是 0分"},
         WalkCase{
-            "KeyboardAllWrong", Input::Keyboard, {1, 0, 0, 2, 0, 2, 0, 1, 2, 0}, "您的得分是 0分"}),
+            "KeyboardAllWrong", Input::Keyboard, {1, 0, 0, 2, 0, 2, 0, 1, 2, 0}, "您的得分是 0分"},
+        WalkCase{"ArrowsAndEnterAllByTheKey",
+                 Input::ArrowsAndEnter,
+                 {0, 1, 2, 1, 2, 1, 2, 2, 1, 1},
+                 "您的得分是 100分"},
+        WalkCase{"ArrowsAndEnterSixty",
+                 Input::ArrowsAndEnter,
+                 {0, 2, 2, 1, std::nullopt, 1, 0, 2, 1, 0},
+                 "您的得分是 60分"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Between pages the program runs on; only the user's close ends it, on any

@@ -163,7 +163,9 @@ struct Session {
         if (testing::Test::HasFatalFailure()) return;
         ASSERT_EQ(testing_support::ErrorReport(), nullptr);
         ASSERT_FALSE(closed) << "the program went on after the close";
-        ASSERT_EQ(VisibleQuizWindows(), 1) << "exactly one window until the user closes it";
+        // The last page's window stays until this one is on screen.
+        ASSERT_TRUE(QTest::qWaitFor([] { return VisibleQuizWindows() == 1; }))
+            << "exactly one window once a page is up, until the user closes it";
         QWidget* window = ws.WindowOf(form);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(window->isVisible());
@@ -200,7 +202,7 @@ TEST(QtRandomEvents, EverySessionAgreesWithTheModel)
         EXPECT_EQ(status, session.closed ? 0 : QtUser::StillRunning)
             << "the program ends only after a close";
         EXPECT_EQ(ws.WindowOf(form), nullptr);
-        EXPECT_EQ(VisibleQuizWindows(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([] { return VisibleQuizWindows() == 0; }));
         closedRuns += session.closed;
         resultPagesReached += form.State().PageIndex == 12;
     }

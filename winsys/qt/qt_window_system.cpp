@@ -1,5 +1,7 @@
 #include "qt_window_system.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -7,15 +9,20 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleHints>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,11 +75,18 @@ QString WithoutAccessKeys(std::u16string_view caption)
     return ToQString(caption).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
+// A fixed-size border: nothing moves the controls, so a larger window would
+// only strand them.
+constexpr Qt::WindowFlags FormWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
+                                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                            Qt::WindowMinimizeButtonHint |
+                                            Qt::WindowCloseButtonHint;
+
 // A top-level window that tells the window system when the user closes it.
 class FormWindow final : public QWidget {
 public:
     explicit FormWindow(std::function<bool(const QWidget*)> onUserClose)
-        : onUserClose_(std::move(onUserClose))
+        : QWidget(nullptr, FormWindowFlags), onUserClose_(std::move(onUserClose))
     {
     }
 
@@ -88,6 +102,115 @@ protected:
 
 private:
     std::function<bool(const QWidget*)> onUserClose_;
+};
+
+// The form window as assistive technology sees it: a frame whose children
+// are the controls shown, so that hidden ones leave the tree. Its
+// description carries the page's text (see SetLabelText), which screen
+// readers speak after the title when the window appears.
+class FormAccessible final : public QAccessibleWidget {
+public:
+    explicit FormAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    int childCount() const override { return static_cast<int>(Shown().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<QWidget*> shown = Shown();
+        if (index < 0 || static_cast<std::size_t>(index) >= shown.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(shown[static_cast<std::size_t>(index)]);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child == nullptr) return -1;
+        const std::vector<QWidget*> shown = Shown();
+        const auto found = std::find(shown.begin(), shown.end(), child->object());
+        return found == shown.end() ? -1 : static_cast<int>(found - shown.begin());
+    }
+
+private:
+    std::vector<QWidget*> Shown() const
+    {
+        std::vector<QWidget*> shown;
+        for (QObject* object : widget()->children()) {
+            auto* control = qobject_cast<QWidget*>(object);
+            if (control != nullptr && !control->isWindow() && !control->isHidden()) {
+                shown.push_back(control);
+            }
+        }
+        return shown;
+    }
+};
+
+QAccessibleInterface* FormAccessibleFactory(const QString&, QObject* object)
+{
+    auto* window = dynamic_cast<FormWindow*>(object);
+    return window == nullptr ? nullptr : new FormAccessible(window);
+}
+
+// The keyboard of a dialog: Enter presses the focused button as Space does
+// (Qt's buttons take Enter only when they are default buttons, which the
+// design's is not), once per key press.
+class CommandButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!event->isAutoRepeat()) click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// The arrow keys move the choice through the group, in design order and
+// round, skipping hidden options; Qt's own buttons would only move the
+// focus while nothing is chosen.
+class OptionButton final : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int step = ArrowStep(*event);
+        if (step == 0 || group() == nullptr) {
+            QRadioButton::keyPressEvent(event);
+            return;
+        }
+        const QList<QAbstractButton*> members = group()->buttons();
+        const auto count = members.size();
+        const auto self = members.indexOf(this);
+        for (qsizetype n = 1; self >= 0 && n < count; ++n) {
+            QAbstractButton* next = members[((self + step * n) % count + count) % count];
+            if (next->isVisibleTo(window()) && next->isEnabled()) {
+                next->setFocus(Qt::TabFocusReason);
+                next->setChecked(true);
+                break;
+            }
+        }
+    }
+
+private:
+    static int ArrowStep(const QKeyEvent& event)
+    {
+        if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return 0;
+        switch (event.key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            return 1;
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            return -1;
+        default:
+            return 0;
+        }
+    }
 };
 
 // Qt ends a start-up it cannot complete (no display, no platform plugin)
@@ -122,6 +245,25 @@ std::string NameOf(const Form& form, ControlId control)
 
 }  // namespace
 
+// Sees every event of the application before its receiver does.
+class QtWindowSystem::InputGate final : public QObject {
+public:
+    explicit InputGate(QtWindowSystem& owner) : owner_(owner)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputGate() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        return owner_.OnEvent(receiver, event);
+    }
+
+private:
+    QtWindowSystem& owner_;
+};
+
 QtWindowSystem::QtWindowSystem()
 {
     static char programName[] = "quiz";
@@ -137,6 +279,12 @@ QtWindowSystem::QtWindowSystem()
     // Lets the desktop match the window to its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUIZ_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
+    static const bool accessibleFormsInstalled = [] {
+        QAccessible::installFactory(FormAccessibleFactory);
+        return true;
+    }();
+    static_cast<void>(accessibleFormsInstalled);
+    gate_ = std::make_unique<InputGate>(*this);
 
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
@@ -149,10 +297,15 @@ QtWindowSystem::QtWindowSystem()
 
 QtWindowSystem::~QtWindowSystem()
 {
+    gate_.reset();
     for (auto& [form, window] : loaded_) {
         delete window.Window.data();
     }
     loaded_.clear();
+    for (UnloadedWindow& unloaded : unloaded_) {
+        delete unloaded.Window.data();
+    }
+    unloaded_.clear();
     QApplication::removeTranslator(translator_.get());
     if (ownApplication_) {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -204,9 +357,9 @@ QWidget* CreateControl(const ControlDesign& design, QWidget* window)
         return label;
     }
     case ControlKind::OptionButton:
-        return new QRadioButton(WithoutAccessKeys(design.Caption), window);
+        return new OptionButton(WithoutAccessKeys(design.Caption), window);
     case ControlKind::CommandButton: {
-        auto* button = new QPushButton(WithoutAccessKeys(design.Caption), window);
+        auto* button = new CommandButton(WithoutAccessKeys(design.Caption), window);
         button->setAutoDefault(false);
         button->setDefault(false);
         return button;
@@ -229,6 +382,9 @@ void QtWindowSystem::Load(Form& form)
     window->setWindowTitle(ToQString(design.Title));
     window->setGeometry(Px(design.ClientLeft), Px(design.ClientTop), Px(design.ClientWidth),
                         Px(design.ClientHeight));
+    window->setFixedSize(window->size());
+    // The focus marker shows from the start, not only after the first Tab.
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
 
     LoadedWindow& loaded = loaded_[&form];
     loaded.Window = window;
@@ -245,8 +401,11 @@ void QtWindowSystem::Load(Form& form)
             options->addButton(option);
         }
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            QObject::connect(button, &QPushButton::clicked, window,
-                             [this, &form, id] { Dispatch([&] { form.OnClick(id); }); });
+            // A click that reaches an unloaded window's button in any way
+            // (an accessibility action, a queued event) is not the form's.
+            QObject::connect(button, &QPushButton::clicked, window, [this, &form, id, window] {
+                if (WindowOf(form) == window) Dispatch([&] { form.OnClick(id); });
+            });
         }
         loaded.Controls.emplace_back(widget);
     }
@@ -255,8 +414,30 @@ void QtWindowSystem::Load(Form& form)
     for (std::size_t i = 1; i < tabOrder.size(); ++i) {
         QWidget::setTabOrder(loaded.Controls[tabOrder[i - 1]], loaded.Controls[tabOrder[i]]);
     }
+    // A label names the control that follows it in tab order, as in a
+    // dialog: screen readers then read it with the options.
+    for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i) {
+        if (auto* label = qobject_cast<QLabel*>(loaded.Controls[tabOrder[i]].data())) {
+            label->setBuddy(loaded.Controls[tabOrder[i + 1]]);
+        }
+    }
+    for (ControlId id = 0; id < design.Controls.size(); ++id) {
+        if (design.Controls[id].Kind == ControlKind::Label) {
+            SetLabelText(*loaded.Controls[id], design.Controls[id].Caption);
+        }
+    }
 
     form.OnLoad();
+
+    // The first focus is there before the window is active, so that keys
+    // typed at the old page during the turn find their control.
+    for (const ControlId id : tabOrder) {
+        QWidget* control = loaded.Controls[id];
+        if (control->focusPolicy() != Qt::NoFocus && !control->isHidden()) {
+            control->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 void QtWindowSystem::Show(Form& form)
@@ -270,6 +451,9 @@ void QtWindowSystem::Show(Form& form)
     }
     window->show();
     window->activateWindow();
+    if (QWindow* handle = window->windowHandle(); handle != nullptr && handle->isExposed()) {
+        Retire(&form, nullptr);
+    }
 }
 
 void QtWindowSystem::Unload(Form& form)
@@ -280,11 +464,148 @@ void QtWindowSystem::Unload(Form& form)
     }
     const QPointer<QWidget> window = found->second.Window;
     loaded_.erase(found);
-    if (window) {
-        // The click that unloads may still be running on this window's
-        // button: let the event loop delete it once that click is over.
-        window->hide();
-        window->deleteLater();
+    if (!window) {
+        return;
+    }
+    // Cut off from the form now; off the screen once the next window is.
+    unloaded_.push_back({window, &form});
+    turningPress_ = lastInputByMouse_ ? lastPress_ : std::nullopt;
+    // A window that no new one follows, or whose follower never shows,
+    // goes when the event loop is back, or after a second at most.
+    QTimer::singleShot(0, gate_.get(), [this] { RetireAbandoned(); });
+    QTimer::singleShot(1000, gate_.get(), [this, window] { Retire(nullptr, window); });
+}
+
+// Hides the windows unloaded for `form`, or that one `window`, and deletes
+// them once control is back in the event loop (the click that unloaded one
+// may still be running on its button).
+void QtWindowSystem::Retire(const Form* form, const QWidget* window)
+{
+    std::vector<UnloadedWindow> keep;
+    for (UnloadedWindow& unloaded : unloaded_) {
+        if (window != nullptr ? unloaded.Window != window : unloaded.Of != form) {
+            keep.push_back(unloaded);
+        } else if (unloaded.Window) {
+            unloaded.Window->hide();
+            unloaded.Window->deleteLater();
+        }
+    }
+    unloaded_ = std::move(keep);
+}
+
+void QtWindowSystem::RetireAbandoned()
+{
+    std::vector<const Form*> abandoned;
+    for (const UnloadedWindow& unloaded : unloaded_) {
+        if (WindowOf(*unloaded.Of) == nullptr) abandoned.push_back(unloaded.Of);
+    }
+    for (const Form* form : abandoned) Retire(form, nullptr);
+}
+
+// Every event passes here first; true means it is eaten.
+bool QtWindowSystem::OnEvent(QObject* receiver, QEvent* event)
+{
+    if (event->type() == QEvent::Expose) {
+        OnExposed(receiver);
+        return false;
+    }
+    if (!event->isInputEvent() || !receiver->isWidgetType()) {
+        return false;
+    }
+    const QWidget* window = static_cast<QWidget*>(receiver)->window();
+    for (const UnloadedWindow& unloaded : unloaded_) {
+        if (unloaded.Window == window) return OnUnloadedWindowInput(unloaded, event);
+    }
+    if (IsSecondClickOfTurn(event)) {
+        return true;
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        lastPress_ = TurningPress{mouse->timestamp(), static_cast<int>(mouse->button()),
+                                  mouse->globalPosition()};
+        lastInputByMouse_ = true;
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        lastInputByMouse_ = true;
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        lastInputByMouse_ = false;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// Keys still typed at an unloaded window go on to the form's new window,
+// where the user now is; nothing else of it reaches the program.
+bool QtWindowSystem::OnUnloadedWindowInput(const UnloadedWindow& unloaded, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+        return true;
+    }
+    if (QWidget* next = WindowOf(*unloaded.Of)) {
+        QWidget* target = next->focusWidget() != nullptr ? next->focusWidget() : next;
+        const std::unique_ptr<QEvent> copy(event->clone());
+        QCoreApplication::sendEvent(target, copy.get());
+    }
+    return true;
+}
+
+// The second click of a double click whose first click turned the page:
+// its press comes within the double-click time and distance of the first
+// one's, with the same button. It and its release are eaten; a press after
+// that time, or elsewhere, is a press of its own.
+bool QtWindowSystem::IsSecondClickOfTurn(QEvent* event)
+{
+    const auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (mouse == nullptr) {
+        return false;
+    }
+    const int button = static_cast<int>(mouse->button());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        if (swallowedButton_ != 0 && button == swallowedButton_) return true;
+        if (!turningPress_ || turningPress_->Button != button) return false;
+        const TurningPress first = *turningPress_;
+        turningPress_.reset();
+        const QStyleHints& hints = *QGuiApplication::styleHints();
+        const quint64 now = mouse->timestamp();
+        const auto interval = static_cast<quint64>(hints.mouseDoubleClickInterval());
+        if (now < first.Timestamp || now - first.Timestamp >= interval) return false;
+        const QPointF moved = mouse->globalPosition() - first.Position;
+        if (moved.manhattanLength() > hints.mouseDoubleClickDistance()) return false;
+        swallowedButton_ = button;
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (swallowedButton_ == 0 || button != swallowedButton_) return false;
+        swallowedButton_ = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The unloaded windows go once the window that replaced them is exposed:
+// its first frame is drawn while the event is handled, before the queued
+// retirement runs.
+void QtWindowSystem::OnExposed(QObject* receiver)
+{
+    auto* exposed = qobject_cast<QWindow*>(receiver);
+    if (exposed == nullptr || !exposed->isExposed() || unloaded_.empty()) {
+        return;
+    }
+    for (const auto& [form, loaded] : loaded_) {
+        if (loaded.Window && loaded.Window->windowHandle() == exposed) {
+            QTimer::singleShot(0, gate_.get(), [this, form = form] { Retire(form, nullptr); });
+            return;
+        }
     }
 }
 
@@ -327,8 +648,8 @@ QWidget& QtWindowSystem::ControlOf(Form& form, ControlId control)
 void QtWindowSystem::SetCaption(Form& form, ControlId control, std::u16string_view text)
 {
     QWidget& widget = ControlOf(form, control);
-    if (auto* label = qobject_cast<QLabel*>(&widget)) {
-        label->setText(ToQString(text));
+    if (qobject_cast<QLabel*>(&widget) != nullptr) {
+        SetLabelText(widget, text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
         button->setText(WithoutAccessKeys(text));
     } else {
@@ -339,6 +660,14 @@ void QtWindowSystem::SetCaption(Form& form, ControlId control, std::u16string_vi
 void QtWindowSystem::SetVisible(Form& form, ControlId control, bool visible)
 {
     ControlOf(form, control).setVisible(visible);
+}
+
+// The window's accessible description follows the page's text.
+void QtWindowSystem::SetLabelText(QWidget& label, std::u16string_view text)
+{
+    const QString caption = ToQString(text);
+    static_cast<QLabel&>(label).setText(caption);
+    label.window()->setAccessibleDescription(caption);
 }
 
 std::int16_t QtWindowSystem::OptionValue(Form& form, ControlId control)
