@@ -63,7 +63,7 @@ void TermWindowSystem::Report(const std::u16string& message)
 
 int TermWindowSystem::Run(Form& startup)
 {
-    line_.Text.reserve(MaxLineBytes + 1);
+    line_.Text.reserve(options_.MaxLineBytes + 1);
     Dispatch([&] { Show(startup); });
     while (!ended_ && Active() != nullptr) {
         Dispatch([&] {
@@ -97,7 +97,7 @@ bool TermWindowSystem::ReadLine(Line& line)
             }
             if (c == '\n') break;
             // One byte over the bound is kept, for a carriage return that does not count.
-            if (line.Text.size() <= MaxLineBytes) {
+            if (line.Text.size() <= options_.MaxLineBytes) {
                 line.Text.push_back(static_cast<char>(c));
             } else {
                 line.TooLong = true;
@@ -114,7 +114,7 @@ bool TermWindowSystem::ReadLine(Line& line)
     }
     if (line.Partial && !read) return false;  // nothing between the last newline and the end
     if (!line.Text.empty() && line.Text.back() == '\r') line.Text.pop_back();
-    if (line.Text.size() > MaxLineBytes) line.TooLong = true;
+    if (line.Text.size() > options_.MaxLineBytes) line.TooLong = true;
     return true;
 }
 
