@@ -114,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 6: s.Choose(option, std::string(MaxLineBytes - 1, ' ') + digit + "\n"); break;
         case 7: s.NotUnderstood(std::string(MaxLineBytes, ' ') + digit + "\n"); break;
         case 8: s.NotUnderstood(std::string(MaxLineBytes + 1, ' ') + "\n"); break;
+        case 14: s.Choose(option, std::string(MaxLineBytes - 1, '\t') + digit + "\r\n"); break;
         case 9: s.NotUnderstood("4\n"); break;
         case 10: s.NotUnderstood("12\n"); break;
         case 11: s.NotUnderstood("下一题\n"); break;
