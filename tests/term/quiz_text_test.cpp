@@ -386,37 +386,37 @@ struct StdinCase {
     Stdin Mode;
     std::string Out;
     int Status;
-    std::string Err;  // how the report begins; empty for none
+    std::string Err;  // the whole of standard error
 };
 void PrintTo(const StdinCase& c, std::ostream* os) { *os << c.Name; }
 
 class QuizTextStdin : public testing::TestWithParam<StdinCase> {};
 
 // Only a real end of input closes the window with status 0; standard input
-// that cannot be read is a run-time error.
+// that cannot be read is a run-time error that says why.
 TEST_P(QuizTextStdin, ReadErrorIsAnError)
 {
     const Outcome run = RunQuizText("", Stdout::Pipe, GetParam().Mode);
     EXPECT_EQ(run.Status, GetParam().Status);
     EXPECT_EQ(run.Out, GetParam().Out);
-    if (GetParam().Err.empty()) {
-        EXPECT_EQ(run.Err, "");
-    } else {
-        EXPECT_TRUE(run.Err.starts_with(GetParam().Err)) << run.Err;
-    }
+    EXPECT_EQ(run.Err, GetParam().Err);
 }
 
-const std::string ReadErrorReport = "运行时错误：窗口操作失败\n\n无法读取标准输入：";
+std::string ReadError(const std::string& cause)
+{
+    return "运行时错误：窗口操作失败\n\n无法读取标准输入：" + cause + "\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, QuizTextStdin,
-    testing::Values(StdinCase{"EmptyPipe", Stdin::Pipe, Introduction, 0, ""},
-                    StdinCase{"DevNull", Stdin::DevNull, Introduction, 0, ""},
-                    StdinCase{"Closed", Stdin::Closed, Introduction, 1, ReadErrorReport},
-                    StdinCase{"Directory", Stdin::Directory, Introduction, 1, ReadErrorReport},
-                    StdinCase{"WriteOnly", Stdin::WriteOnly, Introduction, 1, ReadErrorReport},
-                    StdinCase{"FailingMidRun", Stdin::ResetAfterALine, Introduction + Welcome, 1,
-                              ReadErrorReport}),
+    testing::Values(
+        StdinCase{"EmptyPipe", Stdin::Pipe, Introduction, 0, ""},
+        StdinCase{"DevNull", Stdin::DevNull, Introduction, 0, ""},
+        StdinCase{"Closed", Stdin::Closed, Introduction, 1, ReadError("未打开，或不可读")},
+        StdinCase{"Directory", Stdin::Directory, Introduction, 1, ReadError("是一个目录")},
+        StdinCase{"WriteOnly", Stdin::WriteOnly, Introduction, 1, ReadError("未打开，或不可读")},
+        StdinCase{"FailingMidRun", Stdin::ResetAfterALine, Introduction + Welcome, 1,
+                  ReadError("连接被对方重置")}),
     [](const auto& info) { return info.param.Name; });
 
 // A failed write ends the program cleanly: reported, status 1, no signal.
