@@ -14,6 +14,7 @@
 #include <array>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ struct Outcome {
 enum class Stdout { Pipe, ReaderGone, Closed };
 // What standard input is: the pipe the input is written to, or one that
 // cannot be read.
-enum class Stdin { Pipe, Closed, Directory, WriteOnly, DevNull, ResetAfterALine };
+enum class Stdin { Pipe, NonBlockingPipe, Closed, Directory, WriteOnly, DevNull, ResetAfterALine };
 
 // What is written to standard input: `Head`, then `FillBytes` of 'x' made
 // as they are written (the test holds no copy of them), then `Tail`.
@@ -45,6 +46,9 @@ struct Feed {
     std::string Head;
     std::size_t FillBytes = 0;
     std::string Tail;
+    std::string TailAfter;  // the tail waits until standard output shows this, and the
+                            // program sleeps on its next read
+
 
     std::size_t Size() const { return Head.size() + FillBytes + Tail.size(); }
     // The bytes from `at` on, as many as come in one piece.
@@ -61,6 +65,15 @@ struct Feed {
 void Check(bool ok, const char* what)
 {
     if (!ok) throw std::runtime_error(std::string(what) + " failed");
+}
+
+// Whether the process sleeps (waits on a read, say) rather than runs.
+bool Sleeps(pid_t process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+    const std::size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
 }
 
 // Runs quiz-text with `input` on its standard input, collecting what it
@@ -83,6 +96,11 @@ Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     switch (stdinMode) {
+    case Stdin::NonBlockingPipe:
+        // As a shell may leave it: reads find nothing yet (EAGAIN) until
+        // the input is written.
+        Check(fcntl(in[0], F_SETFL, O_NONBLOCK) == 0, "fcntl");
+        [[fallthrough]];
     case Stdin::Pipe:
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         break;
@@ -145,8 +163,17 @@ Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
         fds[0].fd = -1;
     }
     while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
-        Check(poll(fds, 3, -1) >= 0, "poll");
-        if (fds[0].fd >= 0 && fds[0].revents != 0) {
+        const bool tailHeld = !input.TailAfter.empty() && fds[0].fd >= 0 &&
+                              written == input.Head.size() + input.FillBytes &&
+                              (outcome.Out.find(input.TailAfter) == std::string::npos ||
+                               !Sleeps(child));
+        fds[0].events = tailHeld ? 0 : POLLOUT;
+        Check(poll(fds, 3, tailHeld ? 1 : -1) >= 0, "poll");
+        if (fds[0].fd >= 0 && (fds[0].revents & ~POLLOUT) != 0) {  // the program is gone
+            close(in[1]);
+            fds[0].fd = -1;
+        }
+        if (fds[0].fd >= 0 && (fds[0].revents & POLLOUT) != 0) {
             const std::string_view piece = input.From(written);
             const ssize_t n = write(in[1], piece.data(), piece.size());
             if (n > 0) written += static_cast<std::size_t>(n);
@@ -242,6 +269,18 @@ TEST(QuizText, WalkByTheKeyMatchesTheTranscript)
 
     const Outcome run = RunQuizText("\n\n1\n\n2\n\n3\n\n2\n\n3\n\n2\n\n3\n\n3\n\n2\n\n2\n\n");
     EXPECT_EQ(run.Out, transcript.str());
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+}
+
+// Standard input left non-blocking is waited on, not taken for an error or
+// for the end.
+TEST(QuizText, NonBlockingInputIsWaitedOn)
+{
+    Feed input("\n\n1\n", 0, "\n");
+    input.TailAfter = OptionLines(1, 1);  // the program reads on, and finds nothing yet
+    const Outcome run = RunQuizText(input, Stdout::Pipe, Stdin::NonBlockingPipe);
+    EXPECT_EQ(run.Out, Introduction + Welcome + Question(1) + OptionLines(1, 1) + Question(2));
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
 }
