@@ -458,6 +458,52 @@ INSTANTIATE_TEST_SUITE_P(
                   ReadError("连接被对方重置")}),
     [](const auto& info) { return info.param.Name; });
 
+// At a real terminal, as a user types: Enter, Enter, then "b" and Ctrl-D
+// twice (the first hands over the partial line, the second ends the input).
+// The keys of each kind of page once; the answer's lines start a line of
+// their own instead of following the echoed "b".
+TEST(QuizText, AtATerminal)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, terminal, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    for (int fd : {master, terminal, out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    char* argv[] = {const_cast<char*>(QUIZ_TEXT), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, QUIZ_TEXT, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(terminal);
+    close(out[1]);
+    ASSERT_EQ(spawned, 0);
+
+    const char typed[] = "\n\nb\x04\x04";  // Ctrl-D is the terminal's end-of-file key
+    ASSERT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(master);  // only now: a hang-up would end the input early
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(shown, "\n==== Form1 ====\n" + Introduction + ButtonHint + "> " +
+                         "\n==== Form1 ====\n" + Welcome + "> " +
+                         "\n==== Form1 ====\n" + Question(1) + Hint + "> " +
+                         "\n" + OptionLines(1, 2) + "> \n");
+}
+
 // A failed write ends the program cleanly: reported, status 1, no signal.
 TEST(QuizText, UnwritableOutputEndsWithAReport)
 {
