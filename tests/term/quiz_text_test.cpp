@@ -14,6 +14,7 @@
 #include <array>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ struct Outcome {
 enum class Stdout { Pipe, ReaderGone, Closed };
 // What standard input is: the pipe the input is written to, or one that
 // cannot be read.
-enum class Stdin { Pipe, Closed, Directory, WriteOnly, DevNull, ResetAfterALine };
+enum class Stdin { Pipe, NonBlockingPipe, Closed, Directory, WriteOnly, DevNull, ResetAfterALine };
 
 // What is written to standard input: `Head`, then `FillBytes` of 'x' made
 // as they are written (the test holds no copy of them), then `Tail`.
@@ -45,6 +46,9 @@ struct Feed {
     std::string Head;
     std::size_t FillBytes = 0;
     std::string Tail;
+    std::string TailAfter;  // the tail waits until standard output shows this, and the
+                            // program sleeps on its next read
+
 
     std::size_t Size() const { return Head.size() + FillBytes + Tail.size(); }
     // The bytes from `at` on, as many as come in one piece.
@@ -61,6 +65,15 @@ struct Feed {
 void Check(bool ok, const char* what)
 {
     if (!ok) throw std::runtime_error(std::string(what) + " failed");
+}
+
+// Whether the process sleeps (waits on a read, say) rather than runs.
+bool Sleeps(pid_t process)
+{
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    const std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+    const std::size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
 }
 
 // Runs quiz-text with `input` on its standard input, collecting what it
@@ -83,6 +96,11 @@ Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     switch (stdinMode) {
+    case Stdin::NonBlockingPipe:
+        // As a shell may leave it: reads find nothing yet (EAGAIN) until
+        // the input is written.
+        Check(fcntl(in[0], F_SETFL, O_NONBLOCK) == 0, "fcntl");
+        [[fallthrough]];
     case Stdin::Pipe:
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         break;
@@ -145,8 +163,17 @@ Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
         fds[0].fd = -1;
     }
     while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
-        Check(poll(fds, 3, -1) >= 0, "poll");
-        if (fds[0].fd >= 0 && fds[0].revents != 0) {
+        const bool tailHeld = !input.TailAfter.empty() && fds[0].fd >= 0 &&
+                              written == input.Head.size() + input.FillBytes &&
+                              (outcome.Out.find(input.TailAfter) == std::string::npos ||
+                               !Sleeps(child));
+        fds[0].events = tailHeld ? 0 : POLLOUT;
+        Check(poll(fds, 3, tailHeld ? 1 : -1) >= 0, "poll");
+        if (fds[0].fd >= 0 && (fds[0].revents & ~POLLOUT) != 0) {  // the program is gone
+            close(in[1]);
+            fds[0].fd = -1;
+        }
+        if (fds[0].fd >= 0 && (fds[0].revents & POLLOUT) != 0) {
             const std::string_view piece = input.From(written);
             const ssize_t n = write(in[1], piece.data(), piece.size());
             if (n > 0) written += static_cast<std::size_t>(n);
@@ -242,6 +269,18 @@ TEST(QuizText, WalkByTheKeyMatchesTheTranscript)
 
     const Outcome run = RunQuizText("\n\n1\n\n2\n\n3\n\n2\n\n3\n\n2\n\n3\n\n3\n\n2\n\n2\n\n");
     EXPECT_EQ(run.Out, transcript.str());
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Status, 0);
+}
+
+// Standard input left non-blocking is waited on, not taken for an error or
+// for the end.
+TEST(QuizText, NonBlockingInputIsWaitedOn)
+{
+    Feed input("\n\n1\n", 0, "\n");
+    input.TailAfter = OptionLines(1, 1);  // the program reads on, and finds nothing yet
+    const Outcome run = RunQuizText(input, Stdout::Pipe, Stdin::NonBlockingPipe);
+    EXPECT_EQ(run.Out, Introduction + Welcome + Question(1) + OptionLines(1, 1) + Question(2));
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
 }
@@ -386,38 +425,84 @@ struct StdinCase {
     Stdin Mode;
     std::string Out;
     int Status;
-    std::string Err;  // how the report begins; empty for none
+    std::string Err;  // the whole of standard error
 };
 void PrintTo(const StdinCase& c, std::ostream* os) { *os << c.Name; }
 
 class QuizTextStdin : public testing::TestWithParam<StdinCase> {};
 
 // Only a real end of input closes the window with status 0; standard input
-// that cannot be read is a run-time error.
+// that cannot be read is a run-time error that says why.
 TEST_P(QuizTextStdin, ReadErrorIsAnError)
 {
     const Outcome run = RunQuizText("", Stdout::Pipe, GetParam().Mode);
     EXPECT_EQ(run.Status, GetParam().Status);
     EXPECT_EQ(run.Out, GetParam().Out);
-    if (GetParam().Err.empty()) {
-        EXPECT_EQ(run.Err, "");
-    } else {
-        EXPECT_TRUE(run.Err.starts_with(GetParam().Err)) << run.Err;
-    }
+    EXPECT_EQ(run.Err, GetParam().Err);
 }
 
-const std::string ReadErrorReport = "运行时错误：窗口操作失败\n\n无法读取标准输入：";
+std::string ReadError(const std::string& cause)
+{
+    return "运行时错误：窗口操作失败\n\n无法读取标准输入：" + cause + "\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, QuizTextStdin,
-    testing::Values(StdinCase{"EmptyPipe", Stdin::Pipe, Introduction, 0, ""},
-                    StdinCase{"DevNull", Stdin::DevNull, Introduction, 0, ""},
-                    StdinCase{"Closed", Stdin::Closed, Introduction, 1, ReadErrorReport},
-                    StdinCase{"Directory", Stdin::Directory, Introduction, 1, ReadErrorReport},
-                    StdinCase{"WriteOnly", Stdin::WriteOnly, Introduction, 1, ReadErrorReport},
-                    StdinCase{"FailingMidRun", Stdin::ResetAfterALine, Introduction + Welcome, 1,
-                              ReadErrorReport}),
+    testing::Values(
+        StdinCase{"EmptyPipe", Stdin::Pipe, Introduction, 0, ""},
+        StdinCase{"DevNull", Stdin::DevNull, Introduction, 0, ""},
+        StdinCase{"Closed", Stdin::Closed, Introduction, 1, ReadError("未打开，或不可读")},
+        StdinCase{"Directory", Stdin::Directory, Introduction, 1, ReadError("是一个目录")},
+        StdinCase{"WriteOnly", Stdin::WriteOnly, Introduction, 1, ReadError("未打开，或不可读")},
+        StdinCase{"FailingMidRun", Stdin::ResetAfterALine, Introduction + Welcome, 1,
+                  ReadError("连接被对方重置")}),
     [](const auto& info) { return info.param.Name; });
+
+// At a real terminal, as a user types: Enter, Enter, then "b" and Ctrl-D
+// twice (the first hands over the partial line, the second ends the input).
+// The keys of each kind of page once; the answer's lines start a line of
+// their own instead of following the echoed "b".
+TEST(QuizText, AtATerminal)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, terminal, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    for (int fd : {master, terminal, out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    char* argv[] = {const_cast<char*>(QUIZ_TEXT), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, QUIZ_TEXT, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(terminal);
+    close(out[1]);
+    ASSERT_EQ(spawned, 0);
+
+    const char typed[] = "\n\nb\x04\x04";  // Ctrl-D is the terminal's end-of-file key
+    ASSERT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(master);  // only now: a hang-up would end the input early
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(shown, "\n==== Form1 ====\n" + Introduction + ButtonHint + "> " +
+                         "\n==== Form1 ====\n" + Welcome + "> " +
+                         "\n==== Form1 ====\n" + Question(1) + Hint + "> " +
+                         "\n" + OptionLines(1, 2) + "> \n");
+}
 
 // A failed write ends the program cleanly: reported, status 1, no signal.
 TEST(QuizText, UnwritableOutputEndsWithAReport)

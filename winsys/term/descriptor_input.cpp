@@ -13,9 +13,22 @@ namespace winsys::term {
 
 namespace {
 
+// The cause in the user's language where it is one a user meets; the
+// system's own words otherwise.
+std::string CauseOf(int error)
+{
+    switch (error) {
+    case EBADF: return "未打开，或不可读";
+    case EISDIR: return "是一个目录";
+    case EIO: return "输入/输出错误";
+    case ECONNRESET: return "连接被对方重置";
+    default: return std::strerror(error);
+    }
+}
+
 [[noreturn]] void ThrowReadError(int error)
 {
-    throw RunTimeError(std::string("无法读取标准输入：") + std::strerror(error));
+    throw RunTimeError("无法读取标准输入：" + CauseOf(error));
 }
 
 // Blocks until a non-blocking descriptor has something to read (or an error

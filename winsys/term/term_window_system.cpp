@@ -63,8 +63,10 @@ void TermWindowSystem::Report(const std::u16string& message)
 
 int TermWindowSystem::Run(Form& startup)
 {
-    line_.Text.reserve(MaxLineBytes + 1);
-    Dispatch([&] { Show(startup); });
+    Dispatch([&] {
+        line_.Text.reserve(options_.MaxLineBytes + 1);
+        Show(startup);
+    });
     while (!ended_ && Active() != nullptr) {
         Dispatch([&] {
             PrintStale();
@@ -88,7 +90,7 @@ bool TermWindowSystem::ReadLine(Line& line)
     if (input == nullptr) throw RunTimeError("无法读取标准输入");
     bool read = false;
     try {
-        for (;; read = true) {
+        for (;;) {
             const auto c = input->sbumpc();
             if (c == std::streambuf::traits_type::eof()) {
                 inputEnded_ = true;
@@ -96,8 +98,9 @@ bool TermWindowSystem::ReadLine(Line& line)
                 break;
             }
             if (c == '\n') break;
+            read = true;
             // One byte over the bound is kept, for a carriage return that does not count.
-            if (line.Text.size() <= MaxLineBytes) {
+            if (line.Text.size() <= options_.MaxLineBytes) {
                 line.Text.push_back(static_cast<char>(c));
             } else {
                 line.TooLong = true;
@@ -112,9 +115,9 @@ bool TermWindowSystem::ReadLine(Line& line)
     } catch (...) {
         throw RunTimeError("无法读取标准输入");
     }
-    if (line.Partial && !read) return false;  // nothing between the last newline and the end
+    if (line.Partial && !read) return false;  // nothing after the last newline
     if (!line.Text.empty() && line.Text.back() == '\r') line.Text.pop_back();
-    if (line.Text.size() > MaxLineBytes) line.TooLong = true;
+    if (line.Text.size() > options_.MaxLineBytes) line.TooLong = true;
     return true;
 }
 
@@ -123,7 +126,10 @@ void TermWindowSystem::ReadAndHandle()
     if (ReadLine(line_)) {
         // At a terminal the user's partial line is still on the screen,
         // with the cursor after it: what follows starts a line of its own.
-        if (line_.Partial && options_.Interactive) out_ << '\n';
+        if (line_.Partial && options_.Interactive) {
+            out_ << '\n';
+            Flush();
+        }
         HandleLine(line_);
         return;
     }

@@ -14,19 +14,19 @@ namespace winsys::term {
 // of text, its visible controls in tab order; the user answers with a line of
 // input: a number or letter selects an option, an empty line presses the
 // command button, "q" or the end of input closes the window. Anything else,
-// a line longer than MaxLineBytes among it, is answered with a hint of the
+// a line longer than Options::MaxLineBytes among it, is answered with a hint of the
 // keys that work on that window. Input goes to the window displayed last.
 // A read error of the input stream is a run-time error, not an end.
 class TermWindowSystem final : public WindowSystem {
 public:
-    // The longest line taken as an answer; a longer one is discarded as it
-    // is read, so memory stays the same whatever comes in.
-    static constexpr std::size_t MaxLineBytes = 4096;
-
     struct Options {
         // A person at a terminal gets a title line per window and a prompt;
         // a script reading the output gets only the controls' lines.
         bool Interactive = false;
+        // The longest line taken as an answer; a longer one is discarded as
+        // it is read, so memory stays the same whatever comes in. (Fuzzers
+        // set a short one, to reach it in few bytes.)
+        std::size_t MaxLineBytes = 4096;
     };
 
     TermWindowSystem(std::istream& in, std::ostream& out, std::ostream& err, Options options);
@@ -60,7 +60,7 @@ private:
     Window* Active();  // the window displayed last, which takes the input
     void MarkChanged(Window& window, Stale what);
 
-    // One line of input as read: its bytes up to MaxLineBytes (a trailing
+    // One line of input as read: its bytes up to the bound (a trailing
     // carriage return not counted), whether it was longer, and whether the
     // end of input cut it short of a newline.
     struct Line {
