@@ -180,22 +180,24 @@ while read -r name bus changes; do
     command_for "$bus" "${changes[@]}" >"$out/$name.command"
 done <<<"$rows"
 
-if ! message=$(QT_QPA_PLATFORM= "$here/../support/with-xvfb" bash -c '
-        for name in ${3}; do
-            mapfile -d "" command <"$1/$name.command"
-            bash "$1/walk.sh" "$name" "$1" "$2" "${command[@]}" || exit 1
-        done' walks "$out" "$close_window" "${names[*]}" 2>&1); then
-    echo "FAIL: $message" >&2
-    exit 1
-fi
-
 failures=0
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
+# Every walk, even after one has failed, so that the report covers them all.
+if ! message=$(QT_QPA_PLATFORM= "$here/../support/with-xvfb" bash -c '
+        status=0
+        for name in ${3}; do
+            mapfile -d "" command <"$1/$name.command"
+            bash "$1/walk.sh" "$name" "$1" "$2" "${command[@]}" || status=1
+        done
+        exit $status' walks "$out" "$close_window" "${names[*]}" 2>&1); then
+    fail "$message"
+fi
 while read -r name bus _; do
     trace=$out/$name.trace
+    [[ -s "$trace" ]] || continue
     if [[ $name == args ]]; then
         (noio_expect_clean "$trace" "$stylesheet") || fail "$name: see above"
     else
@@ -211,7 +213,7 @@ while read -r name bus _; do
         fail "$name: the program did not reach the session bus at $socket"
     fi
     differing=$(compare -metric AE "$out/plain.ppm" "$out/$name.ppm" null: 2>&1)
-    [[ "$differing" == 0 ]] || fail "$name: the result page differs from plain's ($differing pixels)"
+    [[ "$differing" == 0 || ! -f "$out/$name.ppm" ]] || fail "$name: the result page differs from plain's ($differing pixels)"
 done <<<"$rows"
 
 noio_expect_nothing_written
