@@ -1,4 +1,6 @@
 // The quiz on Linux runs over Qt.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
@@ -61,7 +63,18 @@ std::unique_ptr<WindowSystem> CreateWindowSystem()
             stderr);
         std::exit(NoDisplayExitStatus);
     }
-    return std::make_unique<QtWindowSystem>();
+    auto windowSystem = std::make_unique<QtWindowSystem>();
+    // The display's own scale (its Xft.dpi, say) is known only now, before any
+    // window: a window at 50 times its size would take gigabytes.
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (!IsSaneScale(screen->devicePixelRatio())) {
+            const std::string refusal = ScreenScaleRefusal(screen->devicePixelRatio());
+            windowSystem.reset();
+            std::fprintf(stderr, "quiz: %s\n", refusal.c_str());
+            std::exit(NoDisplayExitStatus);
+        }
+    }
+    return windowSystem;
 }
 
 }  // namespace winsys

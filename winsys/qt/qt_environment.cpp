@@ -107,7 +107,7 @@ std::optional<double> Decimal(std::string_view text)
 std::optional<double> ScaleFactor(std::string_view text)
 {
     const auto value = Decimal(text);
-    if (!value || *value < MinScale || *value > MaxScale) return std::nullopt;
+    if (!value || !IsSaneScale(*value)) return std::nullopt;
     return value;
 }
 
@@ -286,6 +286,16 @@ std::string WithoutAutolaunch(std::string_view address)
 }
 
 }  // namespace
+
+bool IsSaneScale(double factor) { return factor >= MinScale && factor <= MaxScale; }
+
+std::string ScreenScaleRefusal(double factor)
+{
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", factor);
+    return std::string("cannot open a window: the screen scales by ") + shown +
+           ", outside 0.25 to 8 (QT_ENABLE_HIGHDPI_SCALING=0 turns the scaling off)";
+}
 
 QtVariablesCheck CheckQtVariables(const EnvironmentLookup& lookup)
 {

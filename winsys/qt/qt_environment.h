@@ -33,6 +33,15 @@ struct QtVariablesCheck {
 // plug-in paths and generic plug-ins.
 QtVariablesCheck CheckQtVariables(const EnvironmentLookup& lookup);
 
+// A scale factor from 0.25 to 8: outside it no window is readable, and far
+// outside it Qt hangs or takes memory without bound.
+bool IsSaneScale(double factor);
+
+// The line that refuses a screen whose scale factor is not sane: one set by
+// the display itself (its Xft.dpi, or its size in millimetres under
+// QT_USE_PHYSICAL_DPI), or that times the factor the environment asks for.
+std::string ScreenScaleRefusal(double factor);
+
 // What a path is, as far as the runtime folder and the session bus go.
 struct PathFacts {
     bool Exists = false;
