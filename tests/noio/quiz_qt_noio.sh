@@ -104,7 +104,9 @@ for page in $(seq 0 12); do
         option=${key[page - 2]}
         click "$window" 40 $((104 + 56 * (option - 1) + 20))
     fi
-    ((page < 12)) && click "$window" 124 304
+    # Pages 0 and 1 have nothing else to click: the next press lands
+    # elsewhere on the button, or the quick pair would be one double click.
+    ((page < 12)) && click "$window" $((page % 2 ? 96 : 124)) 304
 done
 # The result page is painted once two grabs in a row agree and show more
 # than one colour.
