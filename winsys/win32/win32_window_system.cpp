@@ -52,11 +52,8 @@ bool IsKey(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAS
 // Wine hands activation to the X window manager; Windows does it at once.
 bool WindowManagerActivates()
 {
-    static const bool wine = [] {
-        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-    }();
-    return wine;
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 bool IsArrowKey(WPARAM key)
@@ -84,12 +81,18 @@ DWORD ControlStyle(ControlKind kind)
 Win32WindowSystem* Win32WindowSystem::instance_ = nullptr;
 WNDPROC Win32WindowSystem::buttonProc_ = nullptr;
 
-Win32WindowSystem::Win32WindowSystem(HINSTANCE instance) : module_(instance) { instance_ = this; }
+Win32WindowSystem::Win32WindowSystem(HINSTANCE instance)
+    : module_(instance), windowManagerActivates_(WindowManagerActivates())
+{
+    instance_ = this;
+}
 
 Win32WindowSystem::~Win32WindowSystem()
 {
     DestroyAll();
-    for (const auto& [dpi, font] : fonts_) DeleteObject(font);
+    for (const DpiFont& font : fonts_) {
+        if (font.Font != nullptr) DeleteObject(font.Font);
+    }
     instance_ = nullptr;
 }
 
@@ -131,7 +134,7 @@ void Win32WindowSystem::Show(Form& form)
     const HWND handle = LoadedFor(form).Handle;
     const bool turning =
         std::ranges::any_of(loaded_, [](const auto& window) { return window->Retired; });
-    ShowWindow(handle, turning && WindowManagerActivates() ? SW_SHOWNA : SW_SHOW);
+    ShowWindow(handle, turning && windowManagerActivates_ ? SW_SHOWNA : SW_SHOW);
     UpdateWindow(handle);
 }
 
@@ -317,14 +320,20 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         case WM_NCDESTROY:
             Released(handle);
             return 0;
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATEANDEAT;
+        case WM_ACTIVATE:
+            // Activated all the same (by the window manager): the activation
+            // is the next page's.
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                if (LoadedWindow* next = Find(*window->Owner)) SetForegroundWindow(next->Handle);
+            }
+            [[fallthrough]];
         case WM_COMMAND:
         case WM_SYSCOMMAND:
         case WM_CLOSE:
         case WM_NEXTDLGCTL:
             return 0;
-        case WM_ACTIVATE:
-        case WM_SETFOCUS:
-            return DefWindowProcW(handle, message, wParam, lParam);
         default:
             return DefWindowProcW(handle, message, wParam, lParam);
         }
@@ -503,15 +512,14 @@ void Win32WindowSystem::Activated(LoadedWindow& window)
 
 void Win32WindowSystem::DestroyRetired(HWND except)
 {
-    std::vector<HWND> retired;
-    for (const auto& window : loaded_) {
-        if (window->Retired && window->Handle != except) retired.push_back(window->Handle);
-    }
-    for (const HWND handle : retired) {
+    for (;;) {
+        const auto found = std::ranges::find_if(loaded_, [&](const auto& window) {
+            return window->Retired && window->Handle != except;
+        });
+        if (found == loaded_.end()) return;
         // WM_NCDESTROY drops the record; one that cannot be destroyed is dropped here.
-        if (!DestroyWindow(handle)) {
-            std::erase_if(loaded_, [&](const auto& window) { return window->Handle == handle; });
-        }
+        const HWND handle = (*found)->Handle;
+        if (!DestroyWindow(handle) || Find(handle) != nullptr) loaded_.erase(found);
     }
 }
 
@@ -536,8 +544,9 @@ bool Win32WindowSystem::Dropped(const MSG& message)
     if (window == nullptr) return false;
     if (window->Retired) {
         // Keys typed while the next page is on its way are the next page's.
-        if (IsKey(message.message) && Find(*window->Owner) != nullptr) {
-            heldKeys_.push_back(message);
+        if (IsKey(message.message) && Find(*window->Owner) != nullptr &&
+            heldKeyCount_ < heldKeys_.size()) {
+            heldKeys_[heldKeyCount_++] = message;
         }
         return true;
     }
@@ -574,19 +583,22 @@ bool Win32WindowSystem::IsDoubleClickTail(const MSG& message, const LoadedWindow
 void Win32WindowSystem::ReplayHeldKeys()
 {
     const HWND focus = GetFocus();
-    for (const MSG& key : heldKeys_) {
-        if (focus != nullptr) PostMessageW(focus, key.message, key.wParam, key.lParam);
+    for (std::size_t i = 0; i < heldKeyCount_ && focus != nullptr; ++i) {
+        PostMessageW(focus, heldKeys_[i].message, heldKeys_[i].wParam, heldKeys_[i].lParam);
     }
-    heldKeys_.clear();
+    heldKeyCount_ = 0;
 }
 
 HFONT Win32WindowSystem::FontFor(UINT dpi)
 {
-    for (const auto& [fontDpi, font] : fonts_) {
-        if (fontDpi == dpi) return font;
+    for (const DpiFont& font : fonts_) {
+        if (font.Dpi == dpi) return font.Font;
     }
     const HFONT font = CreateMessageFont(dpi);
-    fonts_.emplace_back(dpi, font);
+    // Past a few monitors' DPIs the oldest font is reused as the slot of the new one.
+    DpiFont& slot = fonts_[fontCount_++ % fonts_.size()];
+    if (slot.Font != nullptr) DeleteObject(slot.Font);
+    slot = {dpi, font};
     return font;
 }
 

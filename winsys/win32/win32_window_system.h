@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -92,16 +93,23 @@ private:
     static WNDPROC buttonProc_;
 
     HINSTANCE module_;
+    bool windowManagerActivates_;  // Wine: the X window manager activates new windows
     bool classRegistered_ = false;
     bool failed_ = false;
     int focusArriving_ = 0;                              // inside an option's WM_SETFOCUS
     std::vector<std::unique_ptr<LoadedWindow>> loaded_;  // at most a few
-    std::vector<std::pair<UINT, HFONT>> fonts_;          // the message font by DPI
+    struct DpiFont {
+        UINT Dpi = 0;
+        HFONT Font = nullptr;
+    };
+    std::array<DpiFont, 8> fonts_{};  // the message font by DPI; a few monitors at most
     std::optional<TurnPress> pressDown_;                 // the last left press on a button
     std::optional<TurnPress> turnPress_;                 // the one that turned the page
     HWND swallowUp_ = nullptr;                           // its release is dropped too
     UINT dispatching_ = 0;                               // the message being dispatched
-    std::vector<MSG> heldKeys_;                          // typed into an unloaded window
+    std::array<MSG, 64> heldKeys_{};  // typed into an unloaded window, in a turn
+    std::size_t heldKeyCount_ = 0;
+    std::size_t fontCount_ = 0;
 };
 
 }  // namespace winsys::win32

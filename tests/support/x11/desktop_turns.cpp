@@ -29,9 +29,10 @@
 //                     keys:SCRIPT  per page (separated by '/') the keys to
 //                       type, blank-separated X key names (Return, Down...)
 //   --double-click-ms N   the program's double-click time (default 500)
-//   --close alt+F4|wm   how to close on the last page: Alt+F4 typed (input,
-//                     so it is handled after every earlier press), or
-//                     WM_DELETE_WINDOW from the window manager's side
+//   --close alt+F4|wm|none   how to close on the last page: Alt+F4 typed
+//                     (input, so it is handled after every earlier press),
+//                     WM_DELETE_WINDOW from the window manager's side, or
+//                     not at all (COMMAND ends the program itself)
 //   --times FILE      append per turn "first_frame_ms gap_ms" lines
 //
 // Exit status: 0 when every check held (the command's own status 0
@@ -213,6 +214,7 @@ public:
     {
         closing_ = true;
         const Window window = pages_[page];
+        if (options_.Close == "none") return;
         if (options_.Close == "wm") {
             XEvent event{};
             event.xclient.type = ClientMessage;
@@ -476,11 +478,13 @@ private:
             PumpFor(*lastPress_ + std::chrono::milliseconds(options_.DoubleClickMs + 100) -
                     Clock::now());
         }
-        int x = 0, y = 0;
-        Window child = None;
-        XTranslateCoordinates(x_, pages_[page], root_, options_.ButtonX, options_.ButtonY, &x, &y,
-                              &child);
-        XTestFakeMotionEvent(x_, -1, x, y, CurrentTime);
+        // The second click goes where the first went: its window may be gone.
+        if (first) {
+            Window child = None;
+            XTranslateCoordinates(x_, pages_[page], root_, options_.ButtonX, options_.ButtonY,
+                                  &clickX_, &clickY_, &child);
+        }
+        XTestFakeMotionEvent(x_, -1, clickX_, clickY_, CurrentTime);
         XTestFakeButtonEvent(x_, 1, True, CurrentTime);
         XTestFakeButtonEvent(x_, 1, False, CurrentTime);
         if (first) {
@@ -521,6 +525,7 @@ private:
     bool closing_ = false;
     bool fixedSize_ = true;
     bool quizActive_ = false;
+    int clickX_ = 0, clickY_ = 0;
 
     std::map<Window, bool> classes_;
     std::map<Window, Damage> damages_;
@@ -559,7 +564,7 @@ int Usage()
     std::fputs(
         "usage: desktop_turns --class NAME --button X,Y [--pages N] [--mode press|double:GAP|"
         "keys:SCRIPT]\n"
-        "                     [--double-click-ms N] [--close alt+F4|wm] [--times FILE] -- COMMAND...\n",
+        "                     [--double-click-ms N] [--close alt+F4|wm|none] [--times FILE] -- COMMAND...\n",
         stderr);
     return 2;
 }
