@@ -168,8 +168,9 @@ public:
     {
         const bool shown = PumpUntil(
             [&] {
-                return pages_.size() > page && mapped_.contains(pages_[page]) &&
-                       active_ == pages_[page];
+                return pages_.size() > page + 1 ||  // a page too many: fails at once
+                       (pages_.size() > page && mapped_.contains(pages_[page]) &&
+                        active_ == pages_[page]);
             },
             "the window of page " + std::to_string(page));
         return Check(shown && pages_.size() == page + 1,
@@ -238,7 +239,7 @@ public:
     // Waits for the command's end; its status.
     int WaitForExit()
     {
-        PumpUntil([&] { return exited_; }, "the program to end");
+        if (!failed_) PumpUntil([&] { return exited_; }, "the program to end");
         if (!exited_) {
             kill(child_, SIGKILL);
             waitpid(child_, &status_, 0);
@@ -632,7 +633,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (desktop.WaitForPage(pages)) desktop.Close(pages);
+    if (!desktop.Failed() && desktop.WaitForPage(pages)) desktop.Close(pages);
     const int status = desktop.WaitForExit();
     desktop.Report(pages + 1);
     desktop.Check(status == 0, "the program's exit status is 0, not " + std::to_string(status));
