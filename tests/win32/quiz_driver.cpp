@@ -202,7 +202,7 @@ std::vector<HWND> FormWindows(const Quiz& quiz)
 {
     std::vector<HWND> forms;
     for (const HWND window : QuizWindows(quiz)) {
-        if (ClassName(window) != L"#32770" && Text(window) == u"Form1") forms.push_back(window);
+        if (Text(window) == u"Form1") forms.push_back(window);
     }
     return forms;
 }
@@ -219,7 +219,7 @@ HWND FormWindow(const Quiz& quiz)
 HWND MessageBoxWindow(const Quiz& quiz)
 {
     for (const HWND window : QuizWindows(quiz)) {
-        if (ClassName(window) == L"#32770") return window;
+        if (Text(window) == winsys::RunTimeErrorTitle) return window;
     }
     return nullptr;
 }
@@ -274,6 +274,8 @@ void CheckStyles(HWND form, const std::string& where)
     Check(HasStyle(ControlOf(form, Command1), WS_GROUP | WS_TABSTOP),
           where + "Command1 starts the next group and is a tab stop");
     Check(HasStyle(ControlOf(form, Label1), SS_NOPREFIX), where + "Label1 shows '&' as it is");
+    // Screen readers take the role from the system's classes: a dialog.
+    Check(ClassName(form) == L"#32770", where + "Form1 is of the system's dialog class");
     Check(!HasStyle(form, WS_THICKFRAME) && !HasStyle(form, WS_MAXIMIZEBOX),
           where + "a fixed border with no maximise box");
     // A screen reader names the option group by the label ahead of it.

@@ -18,7 +18,10 @@ namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 text is UTF-16");
 
-constexpr wchar_t WindowClassName[] = L"QuizForm";
+// The system's dialog class: assistive technology announces the window as a
+// dialog. Each window is subclassed to WindowProc, with the dialog manager's
+// own procedure as its default handling.
+constexpr wchar_t WindowClassName[] = L"#32770";
 // A fixed border and no maximise box: nothing moves the controls, so a
 // resized window would only strand them.
 constexpr DWORD WindowStyle =
@@ -80,6 +83,7 @@ DWORD ControlStyle(ControlKind kind)
 
 Win32WindowSystem* Win32WindowSystem::instance_ = nullptr;
 WNDPROC Win32WindowSystem::buttonProc_ = nullptr;
+WNDPROC Win32WindowSystem::dialogProc_ = nullptr;
 
 Win32WindowSystem::Win32WindowSystem(HINSTANCE instance)
     : module_(instance), windowManagerActivates_(WindowManagerActivates())
@@ -93,6 +97,7 @@ Win32WindowSystem::~Win32WindowSystem()
     for (const DpiFont& font : fonts_) {
         if (font.Font != nullptr) DeleteObject(font.Font);
     }
+    if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
     instance_ = nullptr;
 }
 
@@ -101,7 +106,7 @@ Win32WindowSystem::~Win32WindowSystem()
 int Win32WindowSystem::Run(Form& startup)
 {
     Guard([&] {
-        RegisterWindowClass();
+        LoadIcons();
         Show(startup);
     });
     MSG message;
@@ -181,22 +186,15 @@ std::int16_t Win32WindowSystem::OptionValue(Form& form, ControlId control)
 
 // ---- loading -------------------------------------------------------------
 
-void Win32WindowSystem::RegisterWindowClass()
+// The dialog class has no icon of its own: every window is given ours.
+void Win32WindowSystem::LoadIcons()
 {
-    if (classRegistered_) return;
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = module_;
-    windowClass.hIcon = LoadIconW(module_, MAKEINTRESOURCEW(IconResource));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IconResource),
-                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                        GetSystemMetrics(SM_CYSMICON), 0));
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = WindowClassName;
-    if (RegisterClassExW(&windowClass) == 0) throw LastError("RegisterClassExW");
-    classRegistered_ = true;
+    if (icon_ != nullptr) return;
+    icon_ = LoadIconW(module_, MAKEINTRESOURCEW(IconResource));
+    smallIcon_ = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IconResource), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    if (icon_ == nullptr) throw LastError("LoadIconW");
 }
 
 void Win32WindowSystem::Load(Form& form)
@@ -222,6 +220,13 @@ void Win32WindowSystem::Load(Form& form)
                                     left + frame.left, top + frame.top, frame.right - frame.left,
                                     frame.bottom - frame.top, nullptr, nullptr, module_, nullptr);
     if (window.Handle == nullptr) throw LastError("CreateWindowExW");
+    const auto dialogProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window.Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc)));
+    if (dialogProc == nullptr) throw LastError("SetWindowLongPtrW");
+    dialogProc_ = dialogProc;
+    SendMessageW(window.Handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(window.Handle, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(smallIcon_ != nullptr ? smallIcon_ : icon_));
     window.Dpi = WindowDpi(window.Handle);
     window.Font = FontFor(window.Dpi);
     if (window.Dpi != systemDpi) {
@@ -292,7 +297,7 @@ void Win32WindowSystem::LayOut(LoadedWindow& window)
 LRESULT CALLBACK Win32WindowSystem::WindowProc(HWND handle, UINT message, WPARAM wParam,
                                                LPARAM lParam)
 {
-    if (instance_ == nullptr) return DefWindowProcW(handle, message, wParam, lParam);
+    if (instance_ == nullptr) return Default(handle, message, wParam, lParam);
     return instance_->HandleMessage(handle, message, wParam, lParam);
 }
 
@@ -310,16 +315,22 @@ LRESULT CALLBACK Win32WindowSystem::OptionProc(HWND handle, UINT message, WPARAM
     return CallWindowProcW(buttonProc_, handle, message, wParam, lParam);
 }
 
+LRESULT Win32WindowSystem::Default(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return dialogProc_ != nullptr ? CallWindowProcW(dialogProc_, handle, message, wParam, lParam)
+                                  : DefWindowProcW(handle, message, wParam, lParam);
+}
+
 LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     LoadedWindow* window = Find(handle);
-    if (window == nullptr) return DefWindowProcW(handle, message, wParam, lParam);
+    if (window == nullptr) return Default(handle, message, wParam, lParam);
     if (window->Retired) {
         // Nothing of an unloaded window reaches the program any more.
         switch (message) {
         case WM_NCDESTROY:
             Released(handle);
-            return 0;
+            return Default(handle, message, wParam, lParam);
         case WM_MOUSEACTIVATE:
             return MA_NOACTIVATEANDEAT;
         case WM_ACTIVATE:
@@ -335,7 +346,7 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         case WM_NEXTDLGCTL:
             return 0;
         default:
-            return DefWindowProcW(handle, message, wParam, lParam);
+            return Default(handle, message, wParam, lParam);
         }
     }
     switch (message) {
@@ -374,13 +385,17 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         Guard([&] { DpiChanged(*window, HIWORD(wParam), suggested); });
         return 0;
     }
+    case WM_CLOSE:
+        // As a plain window does; the dialog manager would send IDCANCEL.
+        DestroyWindow(handle);
+        return 0;
     case WM_NCDESTROY:
         Released(handle);
-        return 0;
+        break;
     default:
         break;
     }
-    return DefWindowProcW(handle, message, wParam, lParam);
+    return Default(handle, message, wParam, lParam);
 }
 
 void Win32WindowSystem::ButtonClicked(LoadedWindow& window, HWND control)

@@ -53,7 +53,8 @@ private:
     static LRESULT CALLBACK OptionProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 
-    void RegisterWindowClass();
+    void LoadIcons();
+    static LRESULT Default(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     void Load(Form& form);
     void CreateControls(LoadedWindow& window);
     void LayOut(LoadedWindow& window);
@@ -91,10 +92,12 @@ private:
 
     static Win32WindowSystem* instance_;
     static WNDPROC buttonProc_;
+    static WNDPROC dialogProc_;
 
     HINSTANCE module_;
     bool windowManagerActivates_;  // Wine: the X window manager activates new windows
-    bool classRegistered_ = false;
+    HICON icon_ = nullptr;       // shared by every window, the system's to free
+    HICON smallIcon_ = nullptr;  // the small one, destroyed with the window system
     bool failed_ = false;
     int focusArriving_ = 0;                              // inside an option's WM_SETFOCUS
     std::vector<std::unique_ptr<LoadedWindow>> loaded_;  // at most a few
