@@ -9,7 +9,8 @@
 set -uo pipefail
 [[ $# -ge 1 ]] || { echo "usage: wine-run.sh PROGRAM.exe [ARG...]" >&2; exit 2; }
 source "$(dirname "$0")/wine-prefix.sh"
-start_desktop
+# WINE_RUN_DESKTOP=none: no window manager, Wine's X11 driver unmanaged.
+[[ ${WINE_RUN_DESKTOP:-} == none ]] || start_desktop
 
 windows_args "$(realpath "$1")"
 program=${windows_args[0]}

@@ -31,6 +31,10 @@ constexpr WORD IconResource = 1;
 // Posted by an activated window to itself: the unloaded windows go once the
 // activation, and whatever the system does with it, is complete.
 constexpr UINT RetireMessage = WM_APP + 1;
+// Where no window manager is there to activate a new page after all (Wine
+// without one, or its virtual desktop), the page activates itself this late.
+constexpr UINT_PTR ActivationTimer = 1;
+constexpr UINT ActivationTimeout = 250;  // ms; a manager takes a few
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
@@ -139,8 +143,10 @@ void Win32WindowSystem::Show(Form& form)
     const HWND handle = LoadedFor(form).Handle;
     const bool turning =
         std::ranges::any_of(loaded_, [](const auto& window) { return window->Retired; });
-    ShowWindow(handle, turning && windowManagerActivates_ ? SW_SHOWNA : SW_SHOW);
+    const bool waitForManager = turning && windowManagerActivates_;
+    ShowWindow(handle, waitForManager ? SW_SHOWNA : SW_SHOW);
     UpdateWindow(handle);
+    if (waitForManager) SetTimer(handle, ActivationTimer, ActivationTimeout, nullptr);
 }
 
 // The window leaves the program's reach at once; it stays on screen until
@@ -374,6 +380,11 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         return 0;
     case DM_GETDEFID:
         return DefaultId(*window);
+    case WM_TIMER:
+        if (wParam != ActivationTimer) break;
+        KillTimer(handle, ActivationTimer);
+        if (GetActiveWindow() != handle) SetForegroundWindow(handle);
+        return 0;
     case RetireMessage:
         if (GetActiveWindow() == handle) {
             DestroyRetired(handle);
@@ -520,6 +531,7 @@ void Win32WindowSystem::Released(HWND handle)
 // now without the focus or the foreground ever leaving the program.
 void Win32WindowSystem::Activated(LoadedWindow& window)
 {
+    KillTimer(window.Handle, ActivationTimer);
     if (std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; })) {
         PostMessageW(window.Handle, RetireMessage, 0, 0);
     }
