@@ -243,9 +243,10 @@ void Win32WindowSystem::Load(Form& form)
             throw LastError("SetWindowPos");
         }
     }
-    CreateControls(window);
-    // The focus shows from the start, not only once a key has been pressed.
+    // The focus shows from the start, not only once a key has been pressed;
+    // the controls made next take the window's state.
     SendMessageW(window.Handle, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    CreateControls(window);
     form.OnLoad();
 }
 
@@ -587,9 +588,10 @@ bool Win32WindowSystem::Dropped(const MSG& message)
         if (tail) return true;
     }
     if (message.message != WM_LBUTTONDOWN && message.message != WM_LBUTTONDBLCLK) return false;
+    // Every press within the double-click time of the turning one: a triple
+    // click is no more a press of the new page than a double click is.
     if (IsDoubleClickTail(message, *window)) {
         swallowUp_ = message.hwnd;
-        turnPress_.reset();
         return true;
     }
     const auto control = ControlOf(*window, message.hwnd);
