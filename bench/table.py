@@ -162,6 +162,26 @@ else:
         row(wayland_measure, statistics.median(quiz), statistics.median(bare), "ms", "≤ 1.1",
             lambda q, r: r <= 1.1)
 
+# quiz.exe on a desktop (openbox, Wine managed): its turn as the user sees it,
+# and the Wine ratios against their goal.
+desktop = [line.split() for line in open(os.path.join(folder, "wine_desktop_turns"))] \
+    if os.path.exists(os.path.join(folder, "wine_desktop_turns")) else []
+if desktop:
+    frames = [float(d[0]) for d in desktop]
+    gaps = [float(d[1]) for d in desktop]
+    row("Page turn on openbox, Wine managed: press → new window's first frame (quiz.exe)",
+        statistics.median(frames), None, "ms")
+    rows.append(("Page turn on openbox, Wine managed: time without a quiz window, all "
+                 f"{len(gaps)} turns (quiz.exe)", f"{sum(gaps):.1f} ms", "—", "—", "0 ms",
+                 "yes" if sum(gaps) == 0 else "**no**"))
+if not os.path.exists(skipped):
+    for measure, kind in (("Start-up", "startup"), ("Page turn", "turn")):
+        quiz, bare = lines(f"wine_{kind}_quiz"), lines(f"wine_{kind}_bare")
+        if quiz and bare:
+            row(f"{measure}, Wine on openbox: quiz.exe / bare Win32, against the goal",
+                statistics.median(quiz), statistics.median(bare), "ms", "≤ 1.05",
+                lambda q, r: r <= 1.05)
+
 print("| Measure | quiz | baseline | ratio | goal | met |")
 print("|---|---:|---:|---:|---|---|")
 for r in rows:

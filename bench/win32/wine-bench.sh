@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # wine-bench.sh OUT_DIR RUNS TURNS DRIVER.exe QUIZ.exe BARE.exe
 # Times the start-up and the page turn of quiz.exe and of the bare Win32
-# window under Wine, on Xvfb with Wine's X11 driver unmanaged (no window
-# manager), in one prefix made once, before any timing. Writes one figure a
+# window under Wine, on Xvfb with openbox as the window manager and Wine's X11
+# driver managed, in one prefix made once, before any timing. Writes one figure a
 # line to OUT_DIR/wine_{startup,turn}_{quiz,bare}. Exits 77 (skipped) when
 # Wine or Xvfb cannot be had.
 set -euo pipefail
 [[ $# -eq 6 ]] || { echo "usage: wine-bench.sh OUT_DIR RUNS TURNS DRIVER.exe QUIZ.exe BARE.exe" >&2; exit 2; }
 out=$1 runs=$2 turns=$3
 source "$(dirname "$0")/../../tests/win32/wine-prefix.sh"
+start_desktop
 windows_args "$(realpath "$4")" "$(realpath "$5")" "$(realpath "$6")"
 driver=${windows_args[0]}
 

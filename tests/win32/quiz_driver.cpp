@@ -7,7 +7,11 @@
 //       closes the window on STOP_PAGE (default: the result page); "hold"
 //       leaves it open, with the choice made, until someone else ends the quiz
 //   quiz_driver keyboard QUIZ
-//       Tab, Space and the arrow keys on the first question pages
+//       Enter, Tab, Space and the arrow keys on the first question pages
+//   quiz_driver expect-score QUIZ SCORE
+//       starts QUIZ and leaves the walk to someone else (the X11 desktop
+//       test's keys); checks every page it sees, that the result page reads
+//       SCORE, and closes the quiz there
 //   quiz_driver error QUIZ click|start overflow|window
 //       a test build that fails on the first click or at start-up: its report
 //   quiz_driver time-startup PROGRAM RUNS
@@ -194,22 +198,28 @@ std::vector<HWND> QuizWindows(const Quiz& quiz)
     return search.Found;
 }
 
-// The quiz's one window titled "Form1", or nullptr while there is none.
+std::vector<HWND> FormWindows(const Quiz& quiz)
+{
+    std::vector<HWND> forms;
+    for (const HWND window : QuizWindows(quiz)) {
+        if (Text(window) == u"Form1") forms.push_back(window);
+    }
+    return forms;
+}
+
+// The quiz's one window titled "Form1", or nullptr while there is none. Out
+// of a turn there is one at most; during one the old page's may still be up.
 HWND FormWindow(const Quiz& quiz)
 {
-    HWND form = nullptr;
-    for (const HWND window : QuizWindows(quiz)) {
-        if (ClassName(window) == L"#32770" || Text(window) != u"Form1") continue;
-        Check(form == nullptr, "one Form1 window at a time");
-        form = window;
-    }
-    return form;
+    const auto forms = FormWindows(quiz);
+    Check(forms.size() <= 1, "one Form1 window at a time");
+    return forms.empty() ? nullptr : forms.front();
 }
 
 HWND MessageBoxWindow(const Quiz& quiz)
 {
     for (const HWND window : QuizWindows(quiz)) {
-        if (ClassName(window) == L"#32770") return window;
+        if (Text(window) == winsys::RunTimeErrorTitle) return window;
     }
     return nullptr;
 }
@@ -264,6 +274,16 @@ void CheckStyles(HWND form, const std::string& where)
     Check(HasStyle(ControlOf(form, Command1), WS_GROUP | WS_TABSTOP),
           where + "Command1 starts the next group and is a tab stop");
     Check(HasStyle(ControlOf(form, Label1), SS_NOPREFIX), where + "Label1 shows '&' as it is");
+    // Screen readers take the role from the system's classes: a dialog.
+    Check(ClassName(form) == L"#32770", where + "Form1 is of the system's dialog class");
+    Check(!HasStyle(form, WS_THICKFRAME) && !HasStyle(form, WS_MAXIMIZEBOX),
+          where + "a fixed border with no maximise box");
+    // A screen reader names the option group by the label ahead of it.
+    Check(GetWindow(form, GW_CHILD) == ControlOf(form, Label1) &&
+              GetWindow(ControlOf(form, Label1), GW_HWNDNEXT) == ControlOf(form, Option1),
+          where + "Label1 first in z-order, right ahead of the option group");
+    Check((SendMessageW(ControlOf(form, Command1), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0,
+          where + "the focus is shown from the start");
 }
 
 std::u16string ResultText(int score)
@@ -327,19 +347,20 @@ void CheckFirstFocus(const Quiz& quiz, HWND form, int page)
     }
 }
 
-// A new window for the next page: its own handle, the old one gone.
+// A new window for the next page: its own handle, and the old one gone once
+// the new one is up.
 HWND NextPage(const Quiz& quiz, std::vector<HWND>& seen, int page)
 {
     const HWND form = WaitFor(
         [&]() -> HWND {
             Check(Running(), "the quiz runs on to page " + std::to_string(page));
-            const HWND found = FormWindow(quiz);
-            for (const HWND old : seen) {
-                if (found == old) return nullptr;
+            const auto forms = FormWindows(quiz);
+            if (forms.size() != 1 || std::ranges::find(seen, forms.front()) != seen.end()) {
+                return nullptr;
             }
-            return found;
+            return forms.front();
         },
-        "the window of page " + std::to_string(page));
+        "the window of page " + std::to_string(page) + ", and no other");
     for (const HWND old : seen) Check(!IsWindow(old), "the previous page's window is destroyed");
     seen.push_back(form);
     Settle(quiz, form);
@@ -447,13 +468,14 @@ int Keyboard(const std::wstring& path)
 {
     const Quiz quiz = Start(path);
     std::vector<HWND> seen;
-    // Pages 0 and 1: the button has the focus; Space presses it.
+    // Pages 0 and 1: the button has the first focus; Enter and Space press it.
     for (int page = 0; page < 2; ++page) {
         const HWND form = NextPage(quiz, seen, page);
         CheckPage(form, page, 0);
         CheckFirstFocus(quiz, form, page);
-        PostKey(Focus(quiz), VK_SPACE);
+        PostKey(Focus(quiz), page == 0 ? VK_RETURN : VK_SPACE);
     }
+    Passed("Enter and Space press the button that has a page's first focus");
     // Question 1: the arrows move the choice through the group and round.
     HWND form = NextPage(quiz, seen, 2);
     CheckPage(form, 2, 0);
@@ -482,12 +504,19 @@ int Keyboard(const std::wstring& path)
     CheckChecked(form, Option1, "Space checks the focused Option1");
     Press(quiz, form, VK_DOWN, Option2, "Down to Option2");
     Press(quiz, form, VK_TAB, Command1, "Tab to Command1");
-    PostKey(Focus(quiz), VK_SPACE);  // B, the key's
+    PostKey(Focus(quiz), VK_RETURN);  // B, the key's
 
     form = NextPage(quiz, seen, 4);
     CheckPage(form, 4, 10);
     CheckFirstFocus(quiz, form, 4);
     Passed("question 3 arrives with the focus on Option1 and nothing checked");
+    Press(quiz, form, VK_TAB, Command1, "Tab to Command1");
+    Press(quiz, form, VK_TAB, Option1, "Tab back into the group, nothing checked");
+    CheckChecked(form, std::nullopt, "Tab into the group chooses nothing");
+    PostKey(Focus(quiz), VK_RETURN);
+    Settle(quiz, form);
+    Check(FormWindow(quiz) == form, "Enter on an option presses nothing");
+    Passed("Enter on an option leaves the page as it is");
     for (int page = 4; page < ResultPage; ++page) {
         if (page > 4) {
             form = NextPage(quiz, seen, page);
@@ -501,6 +530,35 @@ int Keyboard(const std::wstring& path)
     const DWORD status = ExitStatus(quiz);
     Check(status == 0, "exit status 0 after the close, not " + std::to_string(status));
     Passed("the keyboard's answers scored 10; closing ended the quiz, status 0");
+    return 0;
+}
+
+// Someone else walks the quiz: every page this sees must be right, and the
+// result page must read `score`; the quiz is closed there.
+int ExpectScore(const std::wstring& path, int score)
+{
+    const Quiz quiz = Start(path);
+    for (;;) {
+        const HWND form = WaitFor(
+            [&]() -> HWND {
+                Check(Running(), "the quiz runs on to its result page");
+                const auto forms = FormWindows(quiz);
+                return forms.size() == 1 ? forms.front() : nullptr;
+            },
+            "a quiz window");
+        Settle(quiz, form);
+        if (!IsWindow(form)) continue;
+        const std::u16string label = Text(ControlOf(form, Label1));
+        if (label.starts_with(u"您的得分是")) {
+            CheckPage(form, ResultPage, score);
+            Close(form, "wm_close");
+            break;
+        }
+        Sleep(20);
+    }
+    const DWORD status = ExitStatus(quiz);
+    Check(status == 0, "exit status 0 after the close, not " + std::to_string(status));
+    Passed("the walk scored " + std::to_string(score) + "; closing ended the quiz, status 0");
     return 0;
 }
 
@@ -690,6 +748,7 @@ int Usage()
     std::printf(
         "usage: quiz_driver walk QUIZ ANSWERS [STOP_PAGE [wm_close|sc_close|hold]]\n"
         "       quiz_driver keyboard QUIZ\n"
+        "       quiz_driver expect-score QUIZ SCORE\n"
         "       quiz_driver error QUIZ click|start overflow|window\n"
         "       quiz_driver time-startup PROGRAM RUNS\n"
         "       quiz_driver time-turn PROGRAM TURNS\n");
@@ -712,6 +771,9 @@ int wmain(int argc, wchar_t** argv)
                     argc >= 6 ? args[5] : "wm_close");
     }
     if (args[1] == "keyboard" && argc == 3) return Keyboard(quiz);
+    if (args[1] == "expect-score" && argc == 4 && Count(args[3])) {
+        return ExpectScore(quiz, *Count(args[3]));
+    }
     if (args[1] == "error" && argc == 5) return Error(quiz, args[3], args[4]);
     const auto count = argc == 4 ? Count(args[3]) : std::nullopt;
     if (args[1] == "time-startup" && count) return TimeStartUp(quiz, *count);

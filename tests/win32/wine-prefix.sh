@@ -14,7 +14,9 @@ command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 
 work=$(mktemp -d)
 xvfb_pid=
+openbox_pid=
 cleanup() {
+    [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null
     [[ -d $work/prefix ]] && WINEPREFIX=$work/prefix wineserver -k 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
@@ -47,8 +49,8 @@ fi
 wineboot -i >"$work/wineboot.log" 2>&1 && wineserver -w ||
     { cat "$work/wineboot.log"; echo "FAIL: wine could not set up a prefix"; exit 1; }
 reg() { wine reg add "$@" /f >/dev/null 2>&1; }
-# Windows draw their own frames: there is no window manager, and a managed
-# window would make Wine wait for one (2 s) at every destroy and at exit.
+# Until start_desktop, no window manager: windows draw their own frames (a
+# managed window would make Wine wait for one, 2 s, at every destroy).
 reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
 # Wine's own fonts have no Chinese: every UI font draws in WenQuanYi.
 for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI" \
@@ -60,6 +62,28 @@ done
 marlett=/usr/share/wine/fonts/marlett.ttf
 [[ -f $marlett ]] && ln -sf "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
 wineserver -w
+
+# start_desktop: openbox as the window manager on the display, and Wine's X11
+# driver managed, as on a user's desktop: the manager decides focus and
+# stacking. Skips (77) when openbox is not installed.
+start_desktop() {
+    command -v openbox >/dev/null || skip "openbox is not installed"
+    reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y
+    wineserver -w
+    openbox --config-file "$(dirname "${BASH_SOURCE[0]}")/../support/x11/openbox-rc.xml" \
+        >"$work/openbox.log" 2>&1 &
+    openbox_pid=$!
+    # Up once it has taken the root window's redirection: a probe window of
+    # xprop's is not needed, its supporting-WM property is set after that.
+    for _ in $(seq 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$openbox_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$work/openbox.log"
+    echo "FAIL: openbox did not start"
+    exit 1
+}
 
 # windows_args ARG...: the arguments in the array `windows_args`, absolute
 # Unix paths turned into Windows ones.

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # wine-run.sh PROGRAM.exe [ARG...]
 # Runs a Windows program under Wine in a private prefix on a private X
-# display (see wine-prefix.sh), and exits with the program's status.
+# display with openbox as its window manager (see wine-prefix.sh), and exits
+# with the program's status.
 # Arguments that are absolute Unix paths are handed over as Windows paths.
-# Exits 77 (skipped) when Wine or Xvfb cannot be had.
+# Exits 77 (skipped) when Wine, Xvfb or openbox cannot be had.
 # WINE_RUN_HOLD=COMMAND runs COMMAND (with DISPLAY set) while the program runs.
 set -uo pipefail
 [[ $# -ge 1 ]] || { echo "usage: wine-run.sh PROGRAM.exe [ARG...]" >&2; exit 2; }
 source "$(dirname "$0")/wine-prefix.sh"
+# WINE_RUN_DESKTOP=none: no window manager, Wine's X11 driver unmanaged.
+[[ ${WINE_RUN_DESKTOP:-} == none ]] || start_desktop
 
 windows_args "$(realpath "$1")"
 program=${windows_args[0]}

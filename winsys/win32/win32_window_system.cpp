@@ -1,6 +1,7 @@
 #include "win32_window_system.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -17,10 +18,23 @@ namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 text is UTF-16");
 
-constexpr wchar_t WindowClassName[] = L"QuizForm";
-constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// The system's dialog class: assistive technology announces the window as a
+// dialog. Each window is subclassed to WindowProc, with the dialog manager's
+// own procedure as its default handling.
+constexpr wchar_t WindowClassName[] = L"#32770";
+// A fixed border and no maximise box: nothing moves the controls, so a
+// resized window would only strand them.
+constexpr DWORD WindowStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD WindowExStyle = 0;
 constexpr WORD IconResource = 1;
+// Posted by an activated window to itself: the unloaded windows go once the
+// activation, and whatever the system does with it, is complete.
+constexpr UINT RetireMessage = WM_APP + 1;
+// Where no window manager is there to activate a new page after all (Wine
+// without one, or its virtual desktop), the page activates itself this late.
+constexpr UINT_PTR ActivationTimer = 1;
+constexpr UINT ActivationTimeout = 250;  // ms; a manager takes a few
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
@@ -31,6 +45,22 @@ int Pixels(int twips, UINT dpi) { return TwipsToPixels(twips, static_cast<int>(d
 bool HasStyle(HWND control, DWORD style)
 {
     return (static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE)) & style) == style;
+}
+
+bool IsInput(UINT message)
+{
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
+
+bool IsKey(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
+// Wine hands activation to the X window manager; Windows does it at once.
+bool WindowManagerActivates()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 bool IsArrowKey(WPARAM key)
@@ -57,12 +87,21 @@ DWORD ControlStyle(ControlKind kind)
 
 Win32WindowSystem* Win32WindowSystem::instance_ = nullptr;
 WNDPROC Win32WindowSystem::buttonProc_ = nullptr;
+WNDPROC Win32WindowSystem::dialogProc_ = nullptr;
 
-Win32WindowSystem::Win32WindowSystem(HINSTANCE instance) : module_(instance) { instance_ = this; }
+Win32WindowSystem::Win32WindowSystem(HINSTANCE instance)
+    : module_(instance), windowManagerActivates_(WindowManagerActivates())
+{
+    instance_ = this;
+}
 
 Win32WindowSystem::~Win32WindowSystem()
 {
     DestroyAll();
+    for (const DpiFont& font : fonts_) {
+        if (font.Font != nullptr) DeleteObject(font.Font);
+    }
+    if (smallIcon_ != nullptr) DestroyIcon(smallIcon_);
     instance_ = nullptr;
 }
 
@@ -71,7 +110,7 @@ Win32WindowSystem::~Win32WindowSystem()
 int Win32WindowSystem::Run(Form& startup)
 {
     Guard([&] {
-        RegisterWindowClass();
+        LoadIcons();
         Show(startup);
     });
     MSG message;
@@ -82,29 +121,43 @@ int Win32WindowSystem::Run(Form& startup)
             Fail(RunTimeErrorMessage(LastError("GetMessageW")));
             break;
         }
+        if (Dropped(message)) continue;
+        dispatching_ = message.message;
         if (!DialogMessage(message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+        dispatching_ = 0;
     }
     return failed_ ? RunTimeErrorExitStatus : 0;
 }
 
+// Activation comes first: WM_ACTIVATE of the new window retires the old
+// ones, so the program is never without an active window of its own. Where a
+// window manager activates windows (Wine on an X desktop), the new page is
+// shown without activating it here: activated by the program, it would lose
+// the old window before the manager has even mapped the new one.
 void Win32WindowSystem::Show(Form& form)
 {
     if (Find(form) == nullptr) Load(form);
     const HWND handle = LoadedFor(form).Handle;
-    ShowWindow(handle, SW_SHOW);
+    const bool turning =
+        std::ranges::any_of(loaded_, [](const auto& window) { return window->Retired; });
+    const bool waitForManager = turning && windowManagerActivates_;
+    ShowWindow(handle, waitForManager ? SW_SHOWNA : SW_SHOW);
     UpdateWindow(handle);
+    if (waitForManager) SetTimer(handle, ActivationTimer, ActivationTimeout, nullptr);
 }
 
+// The window leaves the program's reach at once; it stays on screen until
+// the form's next window is displayed and active (see Activated), so the
+// focus passes straight from one page to the next.
 void Win32WindowSystem::Unload(Form& form)
 {
     LoadedWindow* window = Find(form);
     if (window == nullptr) return;
     window->Unloading = true;
-    // WM_NCDESTROY drops the record; nothing here touches it afterwards.
-    if (!DestroyWindow(window->Handle)) throw LastError("DestroyWindow");
+    window->Retired = true;
 }
 
 void Win32WindowSystem::SetCaption(Form& form, ControlId control, std::u16string_view text)
@@ -139,22 +192,15 @@ std::int16_t Win32WindowSystem::OptionValue(Form& form, ControlId control)
 
 // ---- loading -------------------------------------------------------------
 
-void Win32WindowSystem::RegisterWindowClass()
+// The dialog class has no icon of its own: every window is given ours.
+void Win32WindowSystem::LoadIcons()
 {
-    if (classRegistered_) return;
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = module_;
-    windowClass.hIcon = LoadIconW(module_, MAKEINTRESOURCEW(IconResource));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IconResource),
-                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                        GetSystemMetrics(SM_CYSMICON), 0));
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = WindowClassName;
-    if (RegisterClassExW(&windowClass) == 0) throw LastError("RegisterClassExW");
-    classRegistered_ = true;
+    if (icon_ != nullptr) return;
+    icon_ = LoadIconW(module_, MAKEINTRESOURCEW(IconResource));
+    smallIcon_ = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(IconResource), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    if (icon_ == nullptr) throw LastError("LoadIconW");
 }
 
 void Win32WindowSystem::Load(Form& form)
@@ -165,23 +211,41 @@ void Win32WindowSystem::Load(Form& form)
     const std::wstring title = Wide(design.Title);
     // The position is in the system's DPI: the monitor, and so the window's
     // own DPI, is known only once the window exists.
+    // The window is made at its size for the system's DPI, and resized only
+    // where its monitor has another.
     const UINT systemDpi = SystemDpi();
-    window.Handle =
-        CreateWindowExW(WindowExStyle, WindowClassName, title.c_str(), WindowStyle,
-                        Pixels(design.ClientLeft, systemDpi), Pixels(design.ClientTop, systemDpi),
-                        0, 0, nullptr, nullptr, module_, nullptr);
+    const auto frameAt = [&](UINT dpi) {
+        RECT frame{0, 0, Pixels(design.ClientWidth, dpi), Pixels(design.ClientHeight, dpi)};
+        AdjustForDpi(frame, WindowStyle, WindowExStyle, dpi);
+        return frame;
+    };
+    const int left = Pixels(design.ClientLeft, systemDpi);
+    const int top = Pixels(design.ClientTop, systemDpi);
+    RECT frame = frameAt(systemDpi);
+    window.Handle = CreateWindowExW(WindowExStyle, WindowClassName, title.c_str(), WindowStyle,
+                                    left + frame.left, top + frame.top, frame.right - frame.left,
+                                    frame.bottom - frame.top, nullptr, nullptr, module_, nullptr);
     if (window.Handle == nullptr) throw LastError("CreateWindowExW");
+    const auto dialogProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window.Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc)));
+    if (dialogProc == nullptr) throw LastError("SetWindowLongPtrW");
+    dialogProc_ = dialogProc;
+    SendMessageW(window.Handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(window.Handle, WM_SETICON, ICON_SMALL,
+                 reinterpret_cast<LPARAM>(smallIcon_ != nullptr ? smallIcon_ : icon_));
     window.Dpi = WindowDpi(window.Handle);
-    window.Font = CreateMessageFont(window.Dpi);
-
-    RECT frame{0, 0, Pixels(design.ClientWidth, window.Dpi),
-               Pixels(design.ClientHeight, window.Dpi)};
-    AdjustForDpi(frame, WindowStyle, WindowExStyle, window.Dpi);
-    if (!SetWindowPos(window.Handle, nullptr, Pixels(design.ClientLeft, systemDpi) + frame.left,
-                      Pixels(design.ClientTop, systemDpi) + frame.top, frame.right - frame.left,
-                      frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE)) {
-        throw LastError("SetWindowPos");
+    window.Font = FontFor(window.Dpi);
+    if (window.Dpi != systemDpi) {
+        frame = frameAt(window.Dpi);
+        if (!SetWindowPos(window.Handle, nullptr, left + frame.left, top + frame.top,
+                          frame.right - frame.left, frame.bottom - frame.top,
+                          SWP_NOZORDER | SWP_NOACTIVATE)) {
+            throw LastError("SetWindowPos");
+        }
     }
+    // The focus shows from the start, not only once a key has been pressed;
+    // the controls made next take the window's state.
+    SendMessageW(window.Handle, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     CreateControls(window);
     form.OnLoad();
 }
@@ -240,7 +304,7 @@ void Win32WindowSystem::LayOut(LoadedWindow& window)
 LRESULT CALLBACK Win32WindowSystem::WindowProc(HWND handle, UINT message, WPARAM wParam,
                                                LPARAM lParam)
 {
-    if (instance_ == nullptr) return DefWindowProcW(handle, message, wParam, lParam);
+    if (instance_ == nullptr) return Default(handle, message, wParam, lParam);
     return instance_->HandleMessage(handle, message, wParam, lParam);
 }
 
@@ -258,10 +322,40 @@ LRESULT CALLBACK Win32WindowSystem::OptionProc(HWND handle, UINT message, WPARAM
     return CallWindowProcW(buttonProc_, handle, message, wParam, lParam);
 }
 
+LRESULT Win32WindowSystem::Default(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return dialogProc_ != nullptr ? CallWindowProcW(dialogProc_, handle, message, wParam, lParam)
+                                  : DefWindowProcW(handle, message, wParam, lParam);
+}
+
 LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     LoadedWindow* window = Find(handle);
-    if (window == nullptr) return DefWindowProcW(handle, message, wParam, lParam);
+    if (window == nullptr) return Default(handle, message, wParam, lParam);
+    if (window->Retired) {
+        // Nothing of an unloaded window reaches the program any more.
+        switch (message) {
+        case WM_NCDESTROY:
+            Released(handle);
+            return Default(handle, message, wParam, lParam);
+        case WM_MOUSEACTIVATE:
+            return MA_NOACTIVATEANDEAT;
+        case WM_ACTIVATE:
+            // Activated all the same (by the window manager): the activation
+            // is the next page's.
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                if (LoadedWindow* next = Find(*window->Owner)) SetForegroundWindow(next->Handle);
+            }
+            [[fallthrough]];
+        case WM_COMMAND:
+        case WM_SYSCOMMAND:
+        case WM_CLOSE:
+        case WM_NEXTDLGCTL:
+            return 0;
+        default:
+            return Default(handle, message, wParam, lParam);
+        }
+    }
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
@@ -274,8 +368,9 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         if (LOWORD(wParam) == WA_INACTIVE) {
             const HWND focus = GetFocus();
             if (focus != nullptr && IsChild(handle, focus)) window->LastFocus = focus;
-        } else if (HIWORD(wParam) == 0) {  // not minimised
-            RestoreFocus(*window);
+        } else {
+            if (HIWORD(wParam) == 0) RestoreFocus(*window);  // not minimised
+            Activated(*window);
         }
         return 0;
     case WM_SETFOCUS:
@@ -284,18 +379,35 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
     case WM_NEXTDLGCTL:
         MoveFocus(*window, wParam, lParam);
         return 0;
+    case DM_GETDEFID:
+        return DefaultId(*window);
+    case WM_TIMER:
+        if (wParam != ActivationTimer) break;
+        KillTimer(handle, ActivationTimer);
+        if (GetActiveWindow() != handle) SetForegroundWindow(handle);
+        return 0;
+    case RetireMessage:
+        if (GetActiveWindow() == handle) {
+            DestroyRetired(handle);
+            ReplayHeldKeys();
+        }
+        return 0;
     case WM_DPICHANGED: {
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
         Guard([&] { DpiChanged(*window, HIWORD(wParam), suggested); });
         return 0;
     }
+    case WM_CLOSE:
+        // As a plain window does; the dialog manager would send IDCANCEL.
+        DestroyWindow(handle);
+        return 0;
     case WM_NCDESTROY:
         Released(handle);
-        return 0;
+        break;
     default:
         break;
     }
-    return DefWindowProcW(handle, message, wParam, lParam);
+    return Default(handle, message, wParam, lParam);
 }
 
 void Win32WindowSystem::ButtonClicked(LoadedWindow& window, HWND control)
@@ -308,7 +420,15 @@ void Win32WindowSystem::ButtonClicked(LoadedWindow& window, HWND control)
         break;
     case ControlKind::CommandButton: {
         Form* form = window.Owner;
+        // A press by the mouse may be the first half of a double click.
+        if (pressDown_ && pressDown_->Window == window.Handle && dispatching_ == WM_LBUTTONUP) {
+            turnPress_ = pressDown_;
+        } else {
+            turnPress_.reset();
+        }
         Guard([&] { form->OnClick(*id); });
+        // Unloaded with no window shown in its place: nothing to wait for.
+        if (Find(*form) == nullptr) DestroyRetired();
         break;
     }
     case ControlKind::Label:
@@ -381,28 +501,134 @@ void Win32WindowSystem::MoveFocus(LoadedWindow& window, WPARAM wParam, LPARAM lP
 
 void Win32WindowSystem::DpiChanged(LoadedWindow& window, UINT dpi, const RECT& suggested)
 {
-    const HFONT font = CreateMessageFont(dpi);
-    const HFONT old = window.Font;
-    window.Font = font;
+    window.Font = FontFor(dpi);
     window.Dpi = dpi;
     SetWindowPos(window.Handle, nullptr, suggested.left, suggested.top,
                  suggested.right - suggested.left, suggested.bottom - suggested.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     LayOut(window);
-    DeleteObject(old);
 }
 
-// The last message a window gets: its record goes, with its font. A window
-// the user closed ends the program when it was the last one.
+// The last message a window gets: its record goes. A window the user
+// closed ends the program when it was the last one; unloaded ones still on
+// screen go with it.
 void Win32WindowSystem::Released(HWND handle)
 {
     const auto found =
         std::ranges::find_if(loaded_, [&](const auto& window) { return window->Handle == handle; });
     if (found == loaded_.end()) return;
     const bool closedByUser = !(*found)->Unloading;
-    if ((*found)->Font != nullptr) DeleteObject((*found)->Font);
     loaded_.erase(found);
-    if (closedByUser && loaded_.empty() && !failed_) PostQuitMessage(0);
+    if (!closedByUser || failed_) return;
+    const bool lastLoaded = std::ranges::none_of(loaded_, [](const auto& window) {
+        return !window->Retired;
+    });
+    if (!lastLoaded) return;
+    DestroyRetired();
+    PostQuitMessage(0);
+}
+
+// A window of the program is displayed and active: the unloaded ones can go
+// now without the focus or the foreground ever leaving the program.
+void Win32WindowSystem::Activated(LoadedWindow& window)
+{
+    KillTimer(window.Handle, ActivationTimer);
+    if (std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; })) {
+        PostMessageW(window.Handle, RetireMessage, 0, 0);
+    }
+}
+
+void Win32WindowSystem::DestroyRetired(HWND except)
+{
+    for (;;) {
+        const auto found = std::ranges::find_if(loaded_, [&](const auto& window) {
+            return window->Retired && window->Handle != except;
+        });
+        if (found == loaded_.end()) return;
+        // WM_NCDESTROY drops the record; one that cannot be destroyed is dropped here.
+        const HWND handle = (*found)->Handle;
+        if (!DestroyWindow(handle) || Find(handle) != nullptr) loaded_.erase(found);
+    }
+}
+
+// Enter presses the focused command button, as Space does: the dialog
+// manager asks for the default button, and no button is marked as one.
+LRESULT Win32WindowSystem::DefaultId(const LoadedWindow& window) const
+{
+    const auto focused = ControlOf(window, GetFocus());
+    if (!focused || window.Owner->Design().Controls[*focused].Kind != ControlKind::CommandButton) {
+        return 0;
+    }
+    return MAKELRESULT(ControlWindowId(*focused), DC_HASDEFID);
+}
+
+// Input the program must not see: anything for an unloaded window, a held
+// Enter's repeats, and the second press of a double click whose first press
+// turned the page (it lands on the new page's button at the same place).
+bool Win32WindowSystem::Dropped(const MSG& message)
+{
+    if (!IsInput(message.message)) return false;
+    LoadedWindow* window = WindowOf(message.hwnd);
+    if (window == nullptr) return false;
+    if (window->Retired) {
+        // Keys typed while the next page is on its way are the next page's.
+        if (IsKey(message.message) && Find(*window->Owner) != nullptr &&
+            heldKeyCount_ < heldKeys_.size()) {
+            heldKeys_[heldKeyCount_++] = message;
+        }
+        return true;
+    }
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN &&
+        (message.lParam & (LPARAM{1} << 30)) != 0) {
+        return true;
+    }
+    if (message.message == WM_LBUTTONUP && swallowUp_ != nullptr) {
+        const bool tail = swallowUp_ == message.hwnd;
+        swallowUp_ = nullptr;
+        if (tail) return true;
+    }
+    if (message.message != WM_LBUTTONDOWN && message.message != WM_LBUTTONDBLCLK) return false;
+    // Every press within the double-click time of the turning one: a triple
+    // click is no more a press of the new page than a double click is.
+    if (IsDoubleClickTail(message, *window)) {
+        swallowUp_ = message.hwnd;
+        return true;
+    }
+    const auto control = ControlOf(*window, message.hwnd);
+    if (control && window->Owner->Design().Controls[*control].Kind == ControlKind::CommandButton) {
+        pressDown_ = TurnPress{window->Handle, message.time, message.pt};
+    }
+    return false;
+}
+
+bool Win32WindowSystem::IsDoubleClickTail(const MSG& message, const LoadedWindow& window) const
+{
+    if (!turnPress_ || turnPress_->Window == window.Handle) return false;
+    if (message.time - turnPress_->Time > GetDoubleClickTime()) return false;
+    return std::abs(message.pt.x - turnPress_->Place.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+           std::abs(message.pt.y - turnPress_->Place.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+}
+
+void Win32WindowSystem::ReplayHeldKeys()
+{
+    const HWND focus = GetFocus();
+    for (std::size_t i = 0; i < heldKeyCount_ && focus != nullptr; ++i) {
+        PostMessageW(focus, heldKeys_[i].message, heldKeys_[i].wParam, heldKeys_[i].lParam);
+    }
+    heldKeyCount_ = 0;
+}
+
+HFONT Win32WindowSystem::FontFor(UINT dpi)
+{
+    for (const DpiFont& font : fonts_) {
+        if (font.Dpi == dpi) return font.Font;
+    }
+    const HFONT font = CreateMessageFont(dpi);
+    // Past a few monitors' DPIs the oldest font is reused as the slot of the new one.
+    DpiFont& slot = fonts_[fontCount_++ % fonts_.size()];
+    if (slot.Font != nullptr) DeleteObject(slot.Font);
+    slot = {dpi, font};
+    return font;
 }
 
 // Tab, Shift+Tab, the arrow keys and Space, as in a dialog. An arrow that
@@ -460,7 +686,6 @@ void Win32WindowSystem::DestroyAll()
         const HWND handle = window.Handle;
         if (handle == nullptr || !DestroyWindow(handle) || Find(handle) != nullptr) {
             // Never created, or not destroyable: drop the record all the same.
-            if (loaded_.front()->Font != nullptr) DeleteObject(loaded_.front()->Font);
             loaded_.erase(loaded_.begin());
         }
     }
@@ -479,7 +704,15 @@ Win32WindowSystem::LoadedWindow* Win32WindowSystem::Find(HWND handle)
 Win32WindowSystem::LoadedWindow* Win32WindowSystem::Find(const Form& form)
 {
     for (const auto& window : loaded_) {
-        if (window->Owner == &form) return window.get();
+        if (window->Owner == &form && !window->Retired) return window.get();
+    }
+    return nullptr;
+}
+
+Win32WindowSystem::LoadedWindow* Win32WindowSystem::WindowOf(HWND handle)
+{
+    for (const auto& window : loaded_) {
+        if (window->Handle == handle || ControlOf(*window, handle)) return window.get();
     }
     return nullptr;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "windows_api.h"
@@ -30,17 +32,29 @@ private:
         Form* Owner = nullptr;
         HWND Handle = nullptr;
         std::vector<HWND> Controls;  // by ControlId
-        HFONT Font = nullptr;        // released with the window
+        HFONT Font = nullptr;        // one of fonts_
         HWND LastFocus = nullptr;    // given back when the window is activated again
         UINT Dpi = 96;
         bool Unloading = false;  // destroyed by Unload, not closed by the user
+        // Unloaded: out of the program's reach, its input dropped, and on
+        // screen only until its form's next window is displayed and active.
+        bool Retired = false;
+    };
+
+    // The press that began the last page turn by mouse: a second press soon
+    // after, at the same place, is the rest of a double click.
+    struct TurnPress {
+        HWND Window = nullptr;  // the form window it turned
+        DWORD Time = 0;
+        POINT Place{};
     };
 
     static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK OptionProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 
-    void RegisterWindowClass();
+    void LoadIcons();
+    static LRESULT Default(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     void Load(Form& form);
     void CreateControls(LoadedWindow& window);
     void LayOut(LoadedWindow& window);
@@ -52,6 +66,13 @@ private:
     void DpiChanged(LoadedWindow& window, UINT dpi, const RECT& suggested);
     void Released(HWND handle);
     bool DialogMessage(MSG& message);
+    bool Dropped(const MSG& message);
+    bool IsDoubleClickTail(const MSG& message, const LoadedWindow& window) const;
+    void Activated(LoadedWindow& window);
+    void DestroyRetired(HWND except = nullptr);
+    LRESULT DefaultId(const LoadedWindow& window) const;
+    HFONT FontFor(UINT dpi);
+    void ReplayHeldKeys();
 
     // Runs one call into the program; a run-time error it raises is reported
     // here, and the program ends.
@@ -61,6 +82,7 @@ private:
     void DestroyAll();
 
     LoadedWindow* Find(HWND handle);
+    LoadedWindow* WindowOf(HWND handle);  // the record of a form window or of a control's
     LoadedWindow* Find(const Form& form);
     LoadedWindow& LoadedFor(Form& form);
     HWND ControlWindow(Form& form, ControlId control);
@@ -70,12 +92,27 @@ private:
 
     static Win32WindowSystem* instance_;
     static WNDPROC buttonProc_;
+    static WNDPROC dialogProc_;
 
     HINSTANCE module_;
-    bool classRegistered_ = false;
+    bool windowManagerActivates_;  // Wine: the X window manager activates new windows
+    HICON icon_ = nullptr;       // shared by every window, the system's to free
+    HICON smallIcon_ = nullptr;  // the small one, destroyed with the window system
     bool failed_ = false;
     int focusArriving_ = 0;                              // inside an option's WM_SETFOCUS
     std::vector<std::unique_ptr<LoadedWindow>> loaded_;  // at most a few
+    struct DpiFont {
+        UINT Dpi = 0;
+        HFONT Font = nullptr;
+    };
+    std::array<DpiFont, 8> fonts_{};  // the message font by DPI; a few monitors at most
+    std::optional<TurnPress> pressDown_;                 // the last left press on a button
+    std::optional<TurnPress> turnPress_;                 // the one that turned the page
+    HWND swallowUp_ = nullptr;                           // its release is dropped too
+    UINT dispatching_ = 0;                               // the message being dispatched
+    std::array<MSG, 64> heldKeys_{};  // typed into an unloaded window, in a turn
+    std::size_t heldKeyCount_ = 0;
+    std::size_t fontCount_ = 0;
 };
 
 }  // namespace winsys::win32
