@@ -1,5 +1,7 @@
-// Test builds of the quiz page that end in a run-time error, so that the
-// error's report can be seen in the browser. QUIZ_FAULT chooses the fault.
+// Test builds of a quiz program that end in a run-time error, so that the
+// error's report can be seen from outside (under Wine, in a browser).
+// QUIZ_FAULT chooses the fault; QUIZ_FAULT_CAPTION_ERROR names the toolkit
+// call that fault 2 pretends has failed.
 #include <memory>
 #include <string>
 
@@ -21,7 +23,7 @@ int Run(winsys::WindowSystem& windowSystem)
     return status;
 }
 #elif QUIZ_FAULT == 2
-// The web window system, except that it rejects every caption: the first
+// The real window system, except that it rejects every caption: the first
 // page fails while it is being loaded.
 class RejectingCaptions final : public winsys::WindowSystem {
 public:
@@ -31,7 +33,7 @@ public:
     void Unload(winsys::Form& form) override { real_.Unload(form); }
     void SetCaption(winsys::Form&, winsys::ControlId, std::u16string_view) override
     {
-        throw winsys::RunTimeError("quiz_dom_set_caption failed (injected)");
+        throw winsys::RunTimeError(QUIZ_FAULT_CAPTION_ERROR " failed (injected)");
     }
     void SetVisible(winsys::Form& form, winsys::ControlId control, bool visible) override
     {
