@@ -468,7 +468,12 @@ void QtWindowSystem::Unload(Form& form)
         return;
     }
     // Cut off from the form now; off the screen once the next window is.
+    // The window manager must not hand it the focus any more either, as it
+    // would on a late request of its own (Qt asks once the window is mapped).
     unloaded_.push_back({window, &form});
+    if (QWindow* handle = window->windowHandle()) {
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    }
     turningPress_ = lastInputByMouse_ ? lastPress_ : std::nullopt;
     // A window that no new one follows, or whose follower never shows,
     // goes when the event loop is back, or after a second at most.
@@ -507,6 +512,10 @@ bool QtWindowSystem::OnEvent(QObject* receiver, QEvent* event)
 {
     if (event->type() == QEvent::Expose) {
         OnExposed(receiver);
+        return false;
+    }
+    if (event->type() == QEvent::WindowActivate) {
+        OnActivated(receiver);
         return false;
     }
     if (!event->isInputEvent() || !receiver->isWidgetType()) {
@@ -594,7 +603,9 @@ bool QtWindowSystem::IsSecondClickOfTurn(QEvent* event)
 
 // The unloaded windows go once the window that replaced them is exposed:
 // its first frame is drawn while the event is handled, before the queued
-// retirement runs.
+// retirement runs. While an unloaded window still has the focus, they wait
+// until the new one has it too: unmapping the focused window first would
+// let the focus fall back to the desktop, and keys with it.
 void QtWindowSystem::OnExposed(QObject* receiver)
 {
     auto* exposed = qobject_cast<QWindow*>(receiver);
@@ -603,10 +614,35 @@ void QtWindowSystem::OnExposed(QObject* receiver)
     }
     for (const auto& [form, loaded] : loaded_) {
         if (loaded.Window && loaded.Window->windowHandle() == exposed) {
+            if (!HoldsTheFocus(form)) {
+                QTimer::singleShot(0, gate_.get(), [this, form = form] { Retire(form, nullptr); });
+            }
+            return;
+        }
+    }
+}
+
+void QtWindowSystem::OnActivated(QObject* receiver)
+{
+    if (unloaded_.empty()) {
+        return;
+    }
+    for (const auto& [form, loaded] : loaded_) {
+        QWindow* handle = loaded.Window ? loaded.Window->windowHandle() : nullptr;
+        if (loaded.Window == receiver && handle != nullptr && handle->isExposed()) {
             QTimer::singleShot(0, gate_.get(), [this, form = form] { Retire(form, nullptr); });
             return;
         }
     }
+}
+
+bool QtWindowSystem::HoldsTheFocus(const Form* form) const
+{
+    const QWidget* active = QApplication::activeWindow();
+    for (const UnloadedWindow& unloaded : unloaded_) {
+        if (unloaded.Of == form && unloaded.Window && unloaded.Window == active) return true;
+    }
+    return false;
 }
 
 bool QtWindowSystem::OnUserClose(Form& form, const QWidget* window)

@@ -73,6 +73,8 @@ private:
     bool OnUnloadedWindowInput(const UnloadedWindow& unloaded, QEvent* event);
     bool IsSecondClickOfTurn(QEvent* event);
     void OnExposed(QObject* window);
+    void OnActivated(QObject* window);
+    bool HoldsTheFocus(const Form* form) const;
     void Retire(const Form* form, const QWidget* window);
     void RetireAbandoned();
     void SetLabelText(QWidget& label, std::u16string_view text);
