@@ -279,11 +279,10 @@ QtWindowSystem::QtWindowSystem()
     // Lets the desktop match the window to its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUIZ_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
-    static const bool accessibleFormsInstalled = [] {
-        QAccessible::installFactory(FormAccessibleFactory);
-        return true;
-    }();
-    static_cast<void>(accessibleFormsInstalled);
+    // The last factory installed is asked first: ahead of Qt's own, which
+    // every new QApplication installs again.
+    QAccessible::removeFactory(FormAccessibleFactory);
+    QAccessible::installFactory(FormAccessibleFactory);
     gate_ = std::make_unique<InputGate>(*this);
 
     const QLocale chinese(QLocale::Chinese, QLocale::China);
@@ -298,6 +297,7 @@ QtWindowSystem::QtWindowSystem()
 QtWindowSystem::~QtWindowSystem()
 {
     gate_.reset();
+    QAccessible::removeFactory(FormAccessibleFactory);
     for (auto& [form, window] : loaded_) {
         delete window.Window.data();
     }
@@ -383,8 +383,6 @@ void QtWindowSystem::Load(Form& form)
     window->setGeometry(Px(design.ClientLeft), Px(design.ClientTop), Px(design.ClientWidth),
                         Px(design.ClientHeight));
     window->setFixedSize(window->size());
-    // The focus marker shows from the start, not only after the first Tab.
-    window->setAttribute(Qt::WA_KeyboardFocusChange);
 
     LoadedWindow& loaded = loaded_[&form];
     loaded.Window = window;
@@ -443,14 +441,19 @@ void QtWindowSystem::Load(Form& form)
 void QtWindowSystem::Show(Form& form)
 {
     QWidget* window = WindowOf(form);
-    if (window == nullptr) {
-        Load(form);
-        window = WindowOf(form);
-    } else {
-        window->raise();  // a new window comes up on top anyway
+    if (window != nullptr) {
+        window->raise();
+        window->show();
+        window->activateWindow();
+        return;
     }
+    // A new window comes up on top with the focus by the window manager's
+    // own rule. Asking for it as well would make Qt ask once the window is
+    // mapped, which may come after the user has turned on to a page further:
+    // the window manager would then raise a window already unloaded.
+    Load(form);
+    window = WindowOf(form);
     window->show();
-    window->activateWindow();
     if (QWindow* handle = window->windowHandle(); handle != nullptr && handle->isExposed()) {
         Retire(&form, nullptr);
     }
@@ -516,6 +519,12 @@ bool QtWindowSystem::OnEvent(QObject* receiver, QEvent* event)
     }
     if (event->type() == QEvent::WindowActivate) {
         OnActivated(receiver);
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn && receiver->isWidgetType()) {
+        // Qt drops the focus marker whenever the focus arrives other than by
+        // Tab, the first focus of a window among them; the form keeps it.
+        static_cast<QWidget*>(receiver)->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         return false;
     }
     if (!event->isInputEvent() || !receiver->isWidgetType()) {
