@@ -65,12 +65,15 @@ class Run:
         self.tools = tools
         self.name = name
         self.log_path = os.path.join(tools.scratch, f"{name}.watch")
+        self.quiz = None
+        tools.runs.append(self)
         self.watch = subprocess.Popen([tools.watch], stdout=open(self.log_path, "w"))
         self.wait_for(lambda: self.events("ready"), "the watcher")
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1")
         self.quiz = subprocess.Popen([tools.quiz], env=env)
-        self.window = self.drive("find", "Form1")
+        self.wait_pages(1)
+        self.window = self.pages()[0]
 
     def wait_for(self, probe, what):
         deadline = time.monotonic() + PATIENCE_SECONDS
@@ -96,8 +99,10 @@ class Run:
         return out[-1] if steps[0] in ("find", "other") else None
 
     def next_page(self):
-        """Waits for the next page's window, newest on top, and returns it."""
-        self.window = self.drive("other", "Form1", self.window)
+        """Waits for the next page's window, the one mapped last."""
+        before = self.pages().index(self.window)
+        self.window = self.wait_for(lambda: self.pages()[before + 1:] and self.pages()[-1],
+                                    "the next page")
         return self.window
 
     def wait_pages(self, count):
@@ -111,6 +116,13 @@ class Run:
         for name in names:
             steps += ["key", name]
         self.drive(*steps)
+
+    def end(self):
+        """Ends what a failed case left running."""
+        for process in (self.quiz, self.watch):
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait()
 
     def mapped(self):
         shown = []
@@ -206,6 +218,7 @@ class Tools:
         self.scratch = tempfile.mkdtemp(prefix="x11-desktop-test-")
         self.keys_file = os.environ["DESKTOP_KEYS_FILE"]
         self.figures = []
+        self.runs = []
 
     def leaked_keys(self):
         return os.path.getsize(self.keys_file)
@@ -242,7 +255,8 @@ def check(run, tools, pages, score=None):
         faults.append(f"{before} keys reached the program beside the quiz")
     tools.figures.append((run.name, blank_activations(events)))
     if faults:
-        raise Failure(f"{run.name}: " + "; ".join(faults))
+        seen = "\n  ".join(" ".join(line) for line in events if line[3:] != ["Beside"])
+        raise Failure(f"{run.name}: " + "; ".join(faults) + f"; the server showed:\n  {seen}")
     print(f"ok: {run.name}: {pages} pages, no gap, no foreign focus, no key beside",
           flush=True)
 
@@ -283,6 +297,7 @@ def double_click(tools, delay, on_hand_in):
     gap = ["sleep", delay] if delay else []
     if on_hand_in:
         walk_to(run, 11)
+        run.keys("Down")  # B, the key's answer to the last question
         run.click(BUTTON, *gap, "click")
         run.wait_pages(13)
         check(run, tools, 13, score=100)
@@ -339,6 +354,8 @@ def main():
         except (Failure, subprocess.CalledProcessError) as failure:
             failures.append(str(failure))
             print(f"FAILED: {failure}", file=sys.stderr, flush=True)
+        for run in tools.runs:
+            run.end()
     blank = sum(count for _, count in tools.figures)
     print(f"runs: {len(tools.figures)}; the window manager named no active window "
           f"(0x0) {blank} times, another program's never")

@@ -478,10 +478,10 @@ void QtWindowSystem::Unload(Form& form)
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     }
     turningPress_ = lastInputByMouse_ ? lastPress_ : std::nullopt;
-    // A window that no new one follows, or whose follower never shows,
-    // goes when the event loop is back, or after a second at most.
+    // A window that no new one follows goes when the event loop is back;
+    // one whose follower never shows, after a few seconds at most.
     QTimer::singleShot(0, gate_.get(), [this] { RetireAbandoned(); });
-    QTimer::singleShot(1000, gate_.get(), [this, window] { Retire(nullptr, window); });
+    QTimer::singleShot(5000, gate_.get(), [this, window] { Retire(nullptr, window); });
 }
 
 // Hides the windows unloaded for `form`, or that one `window`, and deletes
@@ -499,6 +499,17 @@ void QtWindowSystem::Retire(const Form* form, const QWidget* window)
         }
     }
     unloaded_ = std::move(keep);
+}
+
+// By the time a queued retirement runs the user may have turned on again:
+// the windows go only while the form's current window is on screen.
+void QtWindowSystem::RetireForShownWindow(const Form* form)
+{
+    const QWidget* current = WindowOf(*form);
+    if (current != nullptr && current->windowHandle() != nullptr &&
+        current->windowHandle()->isExposed() && !HoldsTheFocus(form)) {
+        Retire(form, nullptr);
+    }
 }
 
 void QtWindowSystem::RetireAbandoned()
@@ -624,7 +635,7 @@ void QtWindowSystem::OnExposed(QObject* receiver)
     for (const auto& [form, loaded] : loaded_) {
         if (loaded.Window && loaded.Window->windowHandle() == exposed) {
             if (!HoldsTheFocus(form)) {
-                QTimer::singleShot(0, gate_.get(), [this, form = form] { Retire(form, nullptr); });
+                QTimer::singleShot(0, gate_.get(), [this, form = form] { RetireForShownWindow(form); });
             }
             return;
         }
@@ -639,7 +650,7 @@ void QtWindowSystem::OnActivated(QObject* receiver)
     for (const auto& [form, loaded] : loaded_) {
         QWindow* handle = loaded.Window ? loaded.Window->windowHandle() : nullptr;
         if (loaded.Window == receiver && handle != nullptr && handle->isExposed()) {
-            QTimer::singleShot(0, gate_.get(), [this, form = form] { Retire(form, nullptr); });
+            QTimer::singleShot(0, gate_.get(), [this, form = form] { RetireForShownWindow(form); });
             return;
         }
     }

@@ -76,6 +76,7 @@ private:
     void OnActivated(QObject* window);
     bool HoldsTheFocus(const Form* form) const;
     void Retire(const Form* form, const QWidget* window);
+    void RetireForShownWindow(const Form* form);
     void RetireAbandoned();
     void SetLabelText(QWidget& label, std::u16string_view text);
     QWidget& ControlOf(Form& form, ControlId control);
