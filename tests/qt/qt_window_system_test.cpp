@@ -5,13 +5,13 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
-#include <QMouseEvent>
-#include <QStyleHints>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <QTest>
 #include <QWindow>
 #include <array>
@@ -208,11 +208,11 @@ TEST_F(QtBackEnd, TabVisitsTheControlsInDesignedOrderArrowsChooseInTheGroup)
 {
     Form1 form(ws, {.PageIndex = 2});
     const std::vector<KeyStep> steps{
-        {Qt::Key_Tab, "Command1", ""},       {Qt::Key_Backtab, "Option1", ""},
-        {Qt::Key_Down, "Option2", "Option2"}, {Qt::Key_Tab, "Command1", "Option2"},
-        {Qt::Key_Tab, "Option2", "Option2"},  {Qt::Key_Space, "Option2", "Option2"},
-        {Qt::Key_Right, "Option3", "Option3"}, {Qt::Key_Down, "Option1", "Option1"},
-        {Qt::Key_Up, "Option3", "Option3"},  {Qt::Key_Left, "Option2", "Option2"},
+        {Qt::Key_Tab, "Command1", ""},          {Qt::Key_Backtab, "Option1", ""},
+        {Qt::Key_Down, "Option2", "Option2"},   {Qt::Key_Tab, "Command1", "Option2"},
+        {Qt::Key_Tab, "Option2", "Option2"},    {Qt::Key_Space, "Option2", "Option2"},
+        {Qt::Key_Right, "Option3", "Option3"},  {Qt::Key_Down, "Option1", "Option1"},
+        {Qt::Key_Up, "Option3", "Option3"},     {Qt::Key_Left, "Option2", "Option2"},
         {Qt::Key_Return, "Option2", "Option2"}, {Qt::Key_Backtab, "Command1", "Option2"}};
     std::vector<QString> visited;
     std::vector<QString> selected;
@@ -424,8 +424,8 @@ struct StaleCase {
     const char* Name;
     quiz::QuizState Start;
     std::function<void(QWidget* old)> OnOldWindow;  // right after the press
-    std::int16_t PageIndex;                          // then
-    QString Selected;                                // on the new page
+    std::int16_t PageIndex;                         // then
+    QString Selected;                               // on the new page
 };
 
 void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.Name; }
@@ -471,16 +471,21 @@ INSTANTIATE_TEST_SUITE_P(
                   12, ""},
         StaleCase{"AccessibleActionOnHandIn", HandIn,
                   [](QWidget* old) { Child<QPushButton>(old, "Command1")->click(); }, 12, ""},
-        StaleCase{"ClickOnAnOption", {.PageIndex = 2},
-                  [](QWidget* old) { ClickOption(Child(old, "Option2")); }, 3, ""},
-        StaleCase{"SpaceGoesToTheNewPagesButton", {},
-                  [](QWidget* old) {
-                      QTest::keyClick(Child(old, "Command1"), Qt::Key_Space);
-                  },
-                  2, ""},
-        StaleCase{"ArrowGoesToTheNewPagesOptions", {.PageIndex = 2},
+        StaleCase{"ClickOnAnOption",
+                  {.PageIndex = 2},
+                  [](QWidget* old) { ClickOption(Child(old, "Option2")); },
+                  3,
+                  ""},
+        StaleCase{"SpaceGoesToTheNewPagesButton",
+                  {},
+                  [](QWidget* old) { QTest::keyClick(Child(old, "Command1"), Qt::Key_Space); },
+                  2,
+                  ""},
+        StaleCase{"ArrowGoesToTheNewPagesOptions",
+                  {.PageIndex = 2},
                   [](QWidget* old) { QTest::keyClick(Child(old, "Command1"), Qt::Key_Down); },
-                  3, "Option2"}),
+                  3,
+                  "Option2"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct DoubleClickCase {
@@ -513,8 +518,8 @@ TEST_P(QtDoubleClick, TheSecondClickOfADoubleClickIsNoPress)
 {
     const DoubleClickCase& c = GetParam();
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    const ulong second = static_cast<ulong>(c.SecondPressAfterMs < 0 ? interval
-                                                                     : c.SecondPressAfterMs);
+    const ulong second =
+        static_cast<ulong>(c.SecondPressAfterMs < 0 ? interval : c.SecondPressAfterMs);
     Form1 form(ws);
     user.Play([&] {
         QWidget* first = ws.WindowOf(form);
@@ -531,14 +536,15 @@ TEST_P(QtDoubleClick, TheSecondClickOfADoubleClickIsNoPress)
     EXPECT_EQ(form.State().PageIndex, c.PageIndex);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Delays, QtDoubleClick,
-    testing::Values(DoubleClickCase{"At0ms", 0, {}, 1}, DoubleClickCase{"At30ms", 30, {}, 1},
-                    DoubleClickCase{"At80ms", 80, {}, 1}, DoubleClickCase{"At150ms", 150, {}, 1},
-                    DoubleClickCase{"At250ms", 250, {}, 1},
-                    DoubleClickCase{"AfterTheDoubleClickTime", -1, {}, 2},
-                    DoubleClickCase{"ElsewhereOnTheButton", 30, {20, 0}, 2}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Delays, QtDoubleClick,
+                         testing::Values(DoubleClickCase{"At0ms", 0, {}, 1},
+                                         DoubleClickCase{"At30ms", 30, {}, 1},
+                                         DoubleClickCase{"At80ms", 80, {}, 1},
+                                         DoubleClickCase{"At150ms", 150, {}, 1},
+                                         DoubleClickCase{"At250ms", 250, {}, 1},
+                                         DoubleClickCase{"AfterTheDoubleClickTime", -1, {}, 2},
+                                         DoubleClickCase{"ElsewhereOnTheButton", 30, {20, 0}, 2}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- Screen readers ---------------------------------------------------
 
@@ -589,16 +595,18 @@ TEST_P(QtAccessible, TheWindowCarriesThePagesTextAndOnlyWhatIsShown)
 using R = QAccessible::Role;
 INSTANTIATE_TEST_SUITE_P(
     Pages, QtAccessible,
-    testing::Values(
-        AccessibleCase{"Introduction", 0,
-                       {{R::StaticText, "这是一个测试系统的简单实现"}, {R::Button, "开始使用"}}},
-        AccessibleCase{"Question1", 2,
-                       {{R::StaticText, "第1题 贾宝玉的“第一次”给了谁?  "},
-                        {R::RadioButton, "A 袭人 "},
-                        {R::RadioButton, "B 晴雯 "},
-                        {R::RadioButton, "C 黛玉 "},
-                        {R::Button, "下一题"}}},
-        AccessibleCase{"Result", 12, {{R::StaticText, "您的得分是 0分"}}}),
+    testing::Values(AccessibleCase{"Introduction",
+                                   0,
+                                   {{R::StaticText, "这是一个测试系统的简单实现"},
+                                    {R::Button, "开始使用"}}},
+                    AccessibleCase{"Question1",
+                                   2,
+                                   {{R::StaticText, "第1题 贾宝玉的“第一次”给了谁?  "},
+                                    {R::RadioButton, "A 袭人 "},
+                                    {R::RadioButton, "B 晴雯 "},
+                                    {R::RadioButton, "C 黛玉 "},
+                                    {R::Button, "下一题"}}},
+                    AccessibleCase{"Result", 12, {{R::StaticText, "您的得分是 0分"}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // The focus marker shows from a page's first focus, before any Tab: the

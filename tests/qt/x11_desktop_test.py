@@ -66,6 +66,7 @@ class Run:
         self.name = name
         self.log_path = os.path.join(tools.scratch, f"{name}.watch")
         self.quiz = None
+        self.keys_beside_before = tools.leaked_keys()
         tools.runs.append(self)
         self.watch = subprocess.Popen([tools.watch], stdout=open(self.log_path, "w"))
         self.wait_for(lambda: self.events("ready"), "the watcher")
@@ -242,8 +243,8 @@ def check(run, tools, pages, score=None):
         text = run.result_text()
         if text != f"您的得分是 {score}分":
             raise Failure(f"{run.name}: the result page says {text!r}, not {score}")
-    before = tools.leaked_keys()
     status = run.close()
+    leaked = tools.leaked_keys() - run.keys_beside_before
     events = run.events()
     faults = desktop_faults(events)
     shown = len(run.pages())
@@ -251,8 +252,8 @@ def check(run, tools, pages, score=None):
         faults.append(f"{shown} pages came up, not {pages}")
     if status != 0:
         faults.append(f"the program ended with status {status}")
-    if before:
-        faults.append(f"{before} keys reached the program beside the quiz")
+    if leaked:
+        faults.append(f"{leaked} keys reached the program beside the quiz")
     tools.figures.append((run.name, blank_activations(events)))
     if faults:
         seen = "\n  ".join(" ".join(line) for line in events if line[3:] != ["Beside"])

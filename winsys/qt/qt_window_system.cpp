@@ -77,10 +77,9 @@ QString WithoutAccessKeys(std::u16string_view caption)
 
 // A fixed-size border: nothing moves the controls, so a larger window would
 // only strand them.
-constexpr Qt::WindowFlags FormWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
-                                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                            Qt::WindowMinimizeButtonHint |
-                                            Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags FormWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 // A top-level window that tells the window system when the user closes it.
 class FormWindow final : public QWidget {
@@ -635,7 +634,8 @@ void QtWindowSystem::OnExposed(QObject* receiver)
     for (const auto& [form, loaded] : loaded_) {
         if (loaded.Window && loaded.Window->windowHandle() == exposed) {
             if (!HoldsTheFocus(form)) {
-                QTimer::singleShot(0, gate_.get(), [this, form = form] { RetireForShownWindow(form); });
+                QTimer::singleShot(0, gate_.get(),
+                                   [this, form = form] { RetireForShownWindow(form); });
             }
             return;
         }

@@ -120,7 +120,8 @@ public:
         event.xclient.window = window;
         event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display_, window, False, NoEventMask, &event);
         Log("close");
@@ -159,8 +160,8 @@ private:
     bool HasTitle(Window window, const std::string& title)
     {
         char* name = nullptr;
-        const bool same = XFetchName(display_, window, &name) != 0 && name != nullptr &&
-                          title == name;
+        const bool same =
+            XFetchName(display_, window, &name) != 0 && name != nullptr && title == name;
         if (name != nullptr) XFree(name);
         return same;
     }
@@ -213,7 +214,8 @@ int main(int argc, char** argv)
                       static_cast<int>(Number(argument(2))), static_cast<int>(Number(argument(3))));
             i += 3;
         } else if (step == "move") {
-            driver.Move(static_cast<int>(Number(argument(1))), static_cast<int>(Number(argument(2))));
+            driver.Move(static_cast<int>(Number(argument(1))),
+                        static_cast<int>(Number(argument(2))));
             i += 2;
         } else if (step == "press" || step == "release") {
             driver.Button(optionalButton(), step == "press");

@@ -143,8 +143,8 @@ private:
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         std::string title;
-        if (XGetWindowProperty(display_, window, netWmName_, 0, 1024, False, utf8_, &type,
-                               &format, &items, &after, &data) == Success &&
+        if (XGetWindowProperty(display_, window, netWmName_, 0, 1024, False, utf8_, &type, &format,
+                               &items, &after, &data) == Success &&
             data != nullptr && type == utf8_) {
             title.assign(reinterpret_cast<char*>(data), items);
         }
@@ -213,8 +213,8 @@ private:
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         Window active = 0;
-        if (XGetWindowProperty(display_, root_, netActive_, 0, 1, False, XA_WINDOW, &type,
-                               &format, &items, &after, &data) == Success &&
+        if (XGetWindowProperty(display_, root_, netActive_, 0, 1, False, XA_WINDOW, &type, &format,
+                               &items, &after, &data) == Success &&
             data != nullptr && items == 1 && format == 32) {
             active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
         }
@@ -250,7 +250,7 @@ int main()
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     XSetErrorHandler(IgnoreXError);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = Stop;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
