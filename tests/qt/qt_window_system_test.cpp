@@ -580,12 +580,19 @@ TEST_P(QtAccessible, TheWindowCarriesThePagesTextAndOnlyWhatIsShown)
         children.emplace_back(child->role(), child->text(QAccessible::Name));
     }
     EXPECT_EQ(children, c.Children);
+    // The label names the options where they are shown, nothing elsewhere.
+    const auto named = QAccessible::queryAccessibleInterface(Child(window, "Label1"))
+                           ->relations(QAccessible::Labelled);
     if (c.Children.size() == 5) {
         QAccessibleInterface* option1 =
             QAccessible::queryAccessibleInterface(Child(window, "Option1"));
         const auto labels = option1->relations(QAccessible::Label);
         ASSERT_EQ(labels.size(), 1);
         EXPECT_EQ(labels.front().first->object(), Child(window, "Label1"));
+        ASSERT_EQ(named.size(), 1);
+        EXPECT_EQ(named.front().first->object(), Child(window, "Option1"));
+    } else {
+        EXPECT_TRUE(named.empty());
     }
     // The description follows the label.
     ws.SetCaption(form, window::Label1, u"changed");

@@ -426,6 +426,14 @@ void QtWindowSystem::Load(Form& form)
 
     form.OnLoad();
 
+    // A label names no control the page has hidden.
+    for (const QPointer<QWidget>& control : loaded.Controls) {
+        auto* label = qobject_cast<QLabel*>(control.data());
+        if (label != nullptr && label->buddy() != nullptr && label->buddy()->isHidden()) {
+            label->setBuddy(nullptr);
+        }
+    }
+
     // The first focus is there before the window is active, so that keys
     // typed at the old page during the turn find their control.
     for (const ControlId id : tabOrder) {
