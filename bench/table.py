@@ -96,6 +96,17 @@ if rss_quiz and rss_bare:
     row("Peak RSS to first frame, Xvfb: quiz / bare Qt window", statistics.median(rss_quiz),
         statistics.median(rss_bare), "KiB", "≤ 1.1", lambda q, r: r <= 1.1)
 
+# The Qt program's page turns under openbox (bench/x11_desktop_bench.py).
+desktop_rows = ("Page turn under openbox, Qt: press → new window's first frame (median)",
+                "Page turn under openbox, Qt: time without a quiz window (slowest turn)")
+desktop_skipped = os.path.join(folder, "desktop_skipped")
+if os.path.exists(desktop_skipped):
+    for measure in desktop_rows:
+        rows.append((measure, open(desktop_skipped).read().strip(), "—", "—", "", ""))
+elif lines("desktop_turn_ms"):
+    row(desktop_rows[0], statistics.median(lines("desktop_turn_ms")), None, "ms")
+    row(desktop_rows[1], max(lines("desktop_gap_ms")), None, "ms", "0", lambda q, r: q == 0)
+
 exe = lines("exe_size")
 if exe:
     row("quiz.exe size", exe[0] / 1024, None, "KiB", "≤ 256 KiB", lambda q, r: q <= 256)

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <QTest>
 #include <QWindow>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "qt_user.h"
@@ -203,11 +208,11 @@ TEST_F(QtBackEnd, TabVisitsTheControlsInDesignedOrderArrowsChooseInTheGroup)
 {
     Form1 form(ws, {.PageIndex = 2});
     const std::vector<KeyStep> steps{
-        {Qt::Key_Tab, "Command1", ""},       {Qt::Key_Backtab, "Option1", ""},
-        {Qt::Key_Down, "Option2", "Option2"}, {Qt::Key_Tab, "Command1", "Option2"},
-        {Qt::Key_Tab, "Option2", "Option2"},  {Qt::Key_Space, "Option2", "Option2"},
-        {Qt::Key_Right, "Option3", "Option3"}, {Qt::Key_Down, "Option1", "Option1"},
-        {Qt::Key_Up, "Option3", "Option3"},  {Qt::Key_Left, "Option2", "Option2"},
+        {Qt::Key_Tab, "Command1", ""},          {Qt::Key_Backtab, "Option1", ""},
+        {Qt::Key_Down, "Option2", "Option2"},   {Qt::Key_Tab, "Command1", "Option2"},
+        {Qt::Key_Tab, "Option2", "Option2"},    {Qt::Key_Space, "Option2", "Option2"},
+        {Qt::Key_Right, "Option3", "Option3"},  {Qt::Key_Down, "Option1", "Option1"},
+        {Qt::Key_Up, "Option3", "Option3"},     {Qt::Key_Left, "Option2", "Option2"},
         {Qt::Key_Return, "Option2", "Option2"}, {Qt::Key_Backtab, "Command1", "Option2"}};
     std::vector<QString> visited;
     std::vector<QString> selected;
@@ -411,6 +416,228 @@ TEST_F(QtBackEnd, OnlyTheUsersCloseEndsTheProgram)
         return Next::Again;
     });
     EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
+}
+
+// ---- The page turn ----------------------------------------------------
+
+struct StaleCase {
+    const char* Name;
+    quiz::QuizState Start;
+    std::function<void(QWidget* old)> OnOldWindow;  // right after the press
+    std::int16_t PageIndex;                         // then
+    QString Selected;                               // on the new page
+};
+
+void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.Name; }
+
+class QtStaleWindow : public QtBackEnd, public testing::WithParamInterface<StaleCase> {};
+
+// The unloaded window is still on screen until the next is exposed, and Qt
+// still delivers to it: nothing of it is a press any more, and keys typed at
+// it go on to the new page.
+TEST_P(QtStaleWindow, InputToTheUnloadedWindowNeverPressesItsButton)
+{
+    const StaleCase& c = GetParam();
+    Form1 form(ws, c.Start);
+    QString label, selected;
+    user.Play([&] {
+        QWidget* window = ws.WindowOf(form);
+        if (!QTest::qWaitForWindowActive(window)) return Next::Stop;
+        QTest::mouseClick(Child(window, "Command1"), Qt::LeftButton);
+        c.OnOldWindow(window);
+        label = Child<QLabel>(ws.WindowOf(form), "Label1")->text();
+        selected = SelectedOption(ws.WindowOf(form));
+        return Next::Stop;
+    });
+    EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
+    EXPECT_EQ(form.State().PageIndex, c.PageIndex);
+    EXPECT_EQ(form.State().Score, c.Start.Score);
+    if (c.PageIndex == 12) {
+        EXPECT_EQ(label, QStringLiteral("您的得分是 90分"));
+    }
+    EXPECT_EQ(selected, c.Selected);
+}
+
+const quiz::QuizState HandIn{.PageIndex = 11, .Score = 90};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QtStaleWindow,
+    testing::Values(
+        StaleCase{"ClickOnHandIn", HandIn,
+                  [](QWidget* old) { QTest::mouseClick(Child(old, "Command1"), Qt::LeftButton); },
+                  12, ""},
+        StaleCase{"DoubleClickOnHandIn", HandIn,
+                  [](QWidget* old) { QTest::mouseDClick(Child(old, "Command1"), Qt::LeftButton); },
+                  12, ""},
+        StaleCase{"AccessibleActionOnHandIn", HandIn,
+                  [](QWidget* old) { Child<QPushButton>(old, "Command1")->click(); }, 12, ""},
+        StaleCase{"ClickOnAnOption",
+                  {.PageIndex = 2},
+                  [](QWidget* old) { ClickOption(Child(old, "Option2")); },
+                  3,
+                  ""},
+        StaleCase{"SpaceGoesToTheNewPagesButton",
+                  {},
+                  [](QWidget* old) { QTest::keyClick(Child(old, "Command1"), Qt::Key_Space); },
+                  2,
+                  ""},
+        StaleCase{"ArrowGoesToTheNewPagesOptions",
+                  {.PageIndex = 2},
+                  [](QWidget* old) { QTest::keyClick(Child(old, "Command1"), Qt::Key_Down); },
+                  3,
+                  "Option2"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct DoubleClickCase {
+    const char* Name;
+    int SecondPressAfterMs;  // after the first press; -1: the double-click time
+    QPoint Moved;            // of the second click from the first
+    std::int16_t PageIndex;  // after both clicks, from page 0
+};
+
+void PrintTo(const DoubleClickCase& c, std::ostream* out) { *out << c.Name; }
+
+class QtDoubleClick : public QtBackEnd, public testing::WithParamInterface<DoubleClickCase> {};
+
+// Sends a click with the given timestamps, as the platform would.
+void ClickAt(QWidget* widget, QPoint at, ulong pressed, ulong released)
+{
+    for (const auto& [type, time] : {std::pair{QEvent::MouseButtonPress, pressed},
+                                     std::pair{QEvent::MouseButtonRelease, released}}) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// The second click of a double click lands on the new page's button, at the
+// same place: within the double-click time and distance it is no press.
+TEST_P(QtDoubleClick, TheSecondClickOfADoubleClickIsNoPress)
+{
+    const DoubleClickCase& c = GetParam();
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const ulong second =
+        static_cast<ulong>(c.SecondPressAfterMs < 0 ? interval : c.SecondPressAfterMs);
+    Form1 form(ws);
+    user.Play([&] {
+        QWidget* first = ws.WindowOf(form);
+        if (!QTest::qWaitForWindowActive(first)) return Next::Stop;
+        const ulong start = 1'000'000;
+        QWidget* button = Child(first, "Command1");
+        const QPoint at = button->rect().center();
+        ClickAt(button, at, start, start);
+        QWidget* next = Child(ws.WindowOf(form), "Command1");
+        ClickAt(next, at + c.Moved, start + second, start + second);
+        return Next::Stop;
+    });
+    EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
+    EXPECT_EQ(form.State().PageIndex, c.PageIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, QtDoubleClick,
+                         testing::Values(DoubleClickCase{"At0ms", 0, {}, 1},
+                                         DoubleClickCase{"At30ms", 30, {}, 1},
+                                         DoubleClickCase{"At80ms", 80, {}, 1},
+                                         DoubleClickCase{"At150ms", 150, {}, 1},
+                                         DoubleClickCase{"At250ms", 250, {}, 1},
+                                         DoubleClickCase{"AfterTheDoubleClickTime", -1, {}, 2},
+                                         DoubleClickCase{"ElsewhereOnTheButton", 30, {20, 0}, 2}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- Screen readers ---------------------------------------------------
+
+struct AccessibleCase {
+    const char* Name;
+    std::int16_t PageIndex;
+    std::vector<std::pair<QAccessible::Role, QString>> Children;  // the shown controls
+};
+
+void PrintTo(const AccessibleCase& c, std::ostream* out) { *out << c.Name; }
+
+class QtAccessible : public QtBackEnd, public testing::WithParamInterface<AccessibleCase> {};
+
+// What assistive technology reads of a page: the window, described by the
+// page's text; only the controls shown; the label naming the options.
+TEST_P(QtAccessible, TheWindowCarriesThePagesTextAndOnlyWhatIsShown)
+{
+    const AccessibleCase& c = GetParam();
+    Form1 form(ws, {.PageIndex = c.PageIndex});
+    ws.Show(form);
+    QWidget* window = ws.WindowOf(form);
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::Window);
+    EXPECT_EQ(tree->text(QAccessible::Name), QStringLiteral("Form1"));
+    const QString label = Child<QLabel>(window, "Label1")->text();
+    EXPECT_EQ(tree->text(QAccessible::Description), label);
+    std::vector<std::pair<QAccessible::Role, QString>> children;
+    for (int i = 0; i < tree->childCount(); ++i) {
+        QAccessibleInterface* child = tree->child(i);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(tree->indexOfChild(child), i);
+        children.emplace_back(child->role(), child->text(QAccessible::Name));
+    }
+    EXPECT_EQ(children, c.Children);
+    // The label names the options where they are shown, nothing elsewhere.
+    const auto named = QAccessible::queryAccessibleInterface(Child(window, "Label1"))
+                           ->relations(QAccessible::Labelled);
+    if (c.Children.size() == 5) {
+        QAccessibleInterface* option1 =
+            QAccessible::queryAccessibleInterface(Child(window, "Option1"));
+        const auto labels = option1->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front().first->object(), Child(window, "Label1"));
+        ASSERT_EQ(named.size(), 1);
+        EXPECT_EQ(named.front().first->object(), Child(window, "Option1"));
+    } else {
+        EXPECT_TRUE(named.empty());
+    }
+    // The description follows the label.
+    ws.SetCaption(form, window::Label1, u"changed");
+    EXPECT_EQ(tree->text(QAccessible::Description), QStringLiteral("changed"));
+}
+
+using R = QAccessible::Role;
+INSTANTIATE_TEST_SUITE_P(
+    Pages, QtAccessible,
+    testing::Values(AccessibleCase{"Introduction",
+                                   0,
+                                   {{R::StaticText, "这是一个测试系统的简单实现"},
+                                    {R::Button, "开始使用"}}},
+                    AccessibleCase{"Question1",
+                                   2,
+                                   {{R::StaticText, "第1题 贾宝玉的“第一次”给了谁?  "},
+                                    {R::RadioButton, "A 袭人 "},
+                                    {R::RadioButton, "B 晴雯 "},
+                                    {R::RadioButton, "C 黛玉 "},
+                                    {R::Button, "下一题"}}},
+                    AccessibleCase{"Result", 12, {{R::StaticText, "您的得分是 0分"}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The focus marker shows from a page's first focus, before any Tab: the
+// focused control looks different from the same control unfocused.
+TEST_F(QtBackEnd, TheFocusIsVisibleFromTheStart)
+{
+    for (const std::int16_t page : {0, 2}) {
+        SCOPED_TRACE(page);
+        Form1 form(ws, {.PageIndex = page});
+        QImage focused, unfocused;
+        user.Play([&] {
+            if (!QTest::qWaitForWindowActive(ws.WindowOf(form))) return Next::Stop;
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == nullptr) return Next::Stop;
+            focused = focus->grab().toImage();
+            focus->clearFocus();
+            unfocused = focus->grab().toImage();
+            return Next::Stop;
+        });
+        EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
+        ASSERT_FALSE(focused.isNull());
+        EXPECT_NE(focused, unfocused) << "no focus marker on the first focus";
+        ws.Unload(form);
+    }
 }
 
 // ---- Run-time errors --------------------------------------------------

@@ -77,10 +77,9 @@ QString WithoutAccessKeys(std::u16string_view caption)
 
 // A fixed-size border: nothing moves the controls, so a larger window would
 // only strand them.
-constexpr Qt::WindowFlags FormWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
-                                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                            Qt::WindowMinimizeButtonHint |
-                                            Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags FormWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 // A top-level window that tells the window system when the user closes it.
 class FormWindow final : public QWidget {
@@ -279,11 +278,10 @@ QtWindowSystem::QtWindowSystem()
     // Lets the desktop match the window to its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(QUIZ_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
-    static const bool accessibleFormsInstalled = [] {
-        QAccessible::installFactory(FormAccessibleFactory);
-        return true;
-    }();
-    static_cast<void>(accessibleFormsInstalled);
+    // The last factory installed is asked first: ahead of Qt's own, which
+    // every new QApplication installs again.
+    QAccessible::removeFactory(FormAccessibleFactory);
+    QAccessible::installFactory(FormAccessibleFactory);
     gate_ = std::make_unique<InputGate>(*this);
 
     const QLocale chinese(QLocale::Chinese, QLocale::China);
@@ -298,6 +296,7 @@ QtWindowSystem::QtWindowSystem()
 QtWindowSystem::~QtWindowSystem()
 {
     gate_.reset();
+    QAccessible::removeFactory(FormAccessibleFactory);
     for (auto& [form, window] : loaded_) {
         delete window.Window.data();
     }
@@ -383,8 +382,6 @@ void QtWindowSystem::Load(Form& form)
     window->setGeometry(Px(design.ClientLeft), Px(design.ClientTop), Px(design.ClientWidth),
                         Px(design.ClientHeight));
     window->setFixedSize(window->size());
-    // The focus marker shows from the start, not only after the first Tab.
-    window->setAttribute(Qt::WA_KeyboardFocusChange);
 
     LoadedWindow& loaded = loaded_[&form];
     loaded.Window = window;
@@ -429,6 +426,14 @@ void QtWindowSystem::Load(Form& form)
 
     form.OnLoad();
 
+    // A label names no control the page has hidden.
+    for (const QPointer<QWidget>& control : loaded.Controls) {
+        auto* label = qobject_cast<QLabel*>(control.data());
+        if (label != nullptr && label->buddy() != nullptr && label->buddy()->isHidden()) {
+            label->setBuddy(nullptr);
+        }
+    }
+
     // The first focus is there before the window is active, so that keys
     // typed at the old page during the turn find their control.
     for (const ControlId id : tabOrder) {
@@ -443,14 +448,19 @@ void QtWindowSystem::Load(Form& form)
 void QtWindowSystem::Show(Form& form)
 {
     QWidget* window = WindowOf(form);
-    if (window == nullptr) {
-        Load(form);
-        window = WindowOf(form);
-    } else {
-        window->raise();  // a new window comes up on top anyway
+    if (window != nullptr) {
+        window->raise();
+        window->show();
+        window->activateWindow();
+        return;
     }
+    // A new window comes up on top with the focus by the window manager's
+    // own rule. Asking for it as well would make Qt ask once the window is
+    // mapped, which may come after the user has turned on to a page further:
+    // the window manager would then raise a window already unloaded.
+    Load(form);
+    window = WindowOf(form);
     window->show();
-    window->activateWindow();
     if (QWindow* handle = window->windowHandle(); handle != nullptr && handle->isExposed()) {
         Retire(&form, nullptr);
     }
@@ -468,12 +478,17 @@ void QtWindowSystem::Unload(Form& form)
         return;
     }
     // Cut off from the form now; off the screen once the next window is.
+    // The window manager must not hand it the focus any more either, as it
+    // would on a late request of its own (Qt asks once the window is mapped).
     unloaded_.push_back({window, &form});
+    if (QWindow* handle = window->windowHandle()) {
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    }
     turningPress_ = lastInputByMouse_ ? lastPress_ : std::nullopt;
-    // A window that no new one follows, or whose follower never shows,
-    // goes when the event loop is back, or after a second at most.
+    // A window that no new one follows goes when the event loop is back;
+    // one whose follower never shows, after a few seconds at most.
     QTimer::singleShot(0, gate_.get(), [this] { RetireAbandoned(); });
-    QTimer::singleShot(1000, gate_.get(), [this, window] { Retire(nullptr, window); });
+    QTimer::singleShot(5000, gate_.get(), [this, window] { Retire(nullptr, window); });
 }
 
 // Hides the windows unloaded for `form`, or that one `window`, and deletes
@@ -493,6 +508,17 @@ void QtWindowSystem::Retire(const Form* form, const QWidget* window)
     unloaded_ = std::move(keep);
 }
 
+// By the time a queued retirement runs the user may have turned on again:
+// the windows go only while the form's current window is on screen.
+void QtWindowSystem::RetireForShownWindow(const Form* form)
+{
+    const QWidget* current = WindowOf(*form);
+    if (current != nullptr && current->windowHandle() != nullptr &&
+        current->windowHandle()->isExposed() && !HoldsTheFocus(form)) {
+        Retire(form, nullptr);
+    }
+}
+
 void QtWindowSystem::RetireAbandoned()
 {
     std::vector<const Form*> abandoned;
@@ -507,6 +533,16 @@ bool QtWindowSystem::OnEvent(QObject* receiver, QEvent* event)
 {
     if (event->type() == QEvent::Expose) {
         OnExposed(receiver);
+        return false;
+    }
+    if (event->type() == QEvent::WindowActivate) {
+        OnActivated(receiver);
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn && receiver->isWidgetType()) {
+        // Qt drops the focus marker whenever the focus arrives other than by
+        // Tab, the first focus of a window among them; the form keeps it.
+        static_cast<QWidget*>(receiver)->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         return false;
     }
     if (!event->isInputEvent() || !receiver->isWidgetType()) {
@@ -594,7 +630,9 @@ bool QtWindowSystem::IsSecondClickOfTurn(QEvent* event)
 
 // The unloaded windows go once the window that replaced them is exposed:
 // its first frame is drawn while the event is handled, before the queued
-// retirement runs.
+// retirement runs. While an unloaded window still has the focus, they wait
+// until the new one has it too: unmapping the focused window first would
+// let the focus fall back to the desktop, and keys with it.
 void QtWindowSystem::OnExposed(QObject* receiver)
 {
     auto* exposed = qobject_cast<QWindow*>(receiver);
@@ -603,10 +641,36 @@ void QtWindowSystem::OnExposed(QObject* receiver)
     }
     for (const auto& [form, loaded] : loaded_) {
         if (loaded.Window && loaded.Window->windowHandle() == exposed) {
-            QTimer::singleShot(0, gate_.get(), [this, form = form] { Retire(form, nullptr); });
+            if (!HoldsTheFocus(form)) {
+                QTimer::singleShot(0, gate_.get(),
+                                   [this, form = form] { RetireForShownWindow(form); });
+            }
             return;
         }
     }
+}
+
+void QtWindowSystem::OnActivated(QObject* receiver)
+{
+    if (unloaded_.empty()) {
+        return;
+    }
+    for (const auto& [form, loaded] : loaded_) {
+        QWindow* handle = loaded.Window ? loaded.Window->windowHandle() : nullptr;
+        if (loaded.Window == receiver && handle != nullptr && handle->isExposed()) {
+            QTimer::singleShot(0, gate_.get(), [this, form = form] { RetireForShownWindow(form); });
+            return;
+        }
+    }
+}
+
+bool QtWindowSystem::HoldsTheFocus(const Form* form) const
+{
+    const QWidget* active = QApplication::activeWindow();
+    for (const UnloadedWindow& unloaded : unloaded_) {
+        if (unloaded.Of == form && unloaded.Window && unloaded.Window == active) return true;
+    }
+    return false;
 }
 
 bool QtWindowSystem::OnUserClose(Form& form, const QWidget* window)

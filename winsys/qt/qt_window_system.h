@@ -73,7 +73,10 @@ private:
     bool OnUnloadedWindowInput(const UnloadedWindow& unloaded, QEvent* event);
     bool IsSecondClickOfTurn(QEvent* event);
     void OnExposed(QObject* window);
+    void OnActivated(QObject* window);
+    bool HoldsTheFocus(const Form* form) const;
     void Retire(const Form* form, const QWidget* window);
+    void RetireForShownWindow(const Form* form);
     void RetireAbandoned();
     void SetLabelText(QWidget& label, std::u16string_view text);
     QWidget& ControlOf(Form& form, ControlId control);

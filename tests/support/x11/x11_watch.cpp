@@ -1,0 +1,272 @@
+// x11_watch: records, from the X server's own events, what a desktop user
+// would see of the top-level windows: one line per event on standard output,
+//
+//   <ms> map 0x<window> <title>      a titled window was mapped
+//   <ms> frame 0x<window> <title>    its first pixels were drawn (DAMAGE)
+//   <ms> unmap 0x<window> <title>    it was unmapped (or destroyed while mapped)
+//   <ms> active 0x<window> <title>   _NET_ACTIVE_WINDOW changed (0x0: none)
+//   <ms> focus 0x<window> <title>    the keyboard focus went to that window
+//                                    (0x0: to the root or to none)
+//
+// <ms> is CLOCK_MONOTONIC in milliseconds, the clock x11_drive stamps its
+// input with. The lines come in the server's order. The first line is
+// "<ms> ready" once every window is watched; it runs until SIGTERM or SIGINT,
+// or until the display goes away.
+//
+// Usage: x11_watch (with DISPLAY set)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+volatile sig_atomic_t stopping = 0;
+
+void Stop(int) { stopping = 1; }
+
+// Windows vanish while being asked about: not an error here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+double NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+class Watch {
+public:
+    explicit Watch(Display* display)
+        : display_(display),
+          root_(DefaultRootWindow(display)),
+          netWmName_(XInternAtom(display, "_NET_WM_NAME", False)),
+          utf8_(XInternAtom(display, "UTF8_STRING", False)),
+          netActive_(XInternAtom(display, "_NET_ACTIVE_WINDOW", False))
+    {
+        hasDamage_ = XDamageQueryExtension(display, &damageEvent_, &damageError_) != 0;
+    }
+
+    void Start()
+    {
+        XSelectInput(display_, root_,
+                     SubstructureNotifyMask | PropertyChangeMask | FocusChangeMask);
+        WatchTree(root_, 0);
+        XSync(display_, False);
+        Print("ready");
+        PrintActive();
+    }
+
+    void Handle(const XEvent& event)
+    {
+        switch (event.type) {
+        case CreateNotify:
+            // Clients are created on the root, then reparented by a window
+            // manager: their own structure events follow them.
+            if (event.xcreatewindow.parent == root_) {
+                Select(event.xcreatewindow.window);
+                OnMapIfMapped(event.xcreatewindow.window);  // mapped before the select
+            }
+            break;
+        case MapNotify:
+            if (event.xmap.event == event.xmap.window) OnMap(event.xmap.window);
+            break;
+        case UnmapNotify:
+            if (event.xunmap.event == event.xunmap.window) OnUnmap(event.xunmap.window);
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.event == event.xdestroywindow.window) {
+                OnUnmap(event.xdestroywindow.window);
+            }
+            break;
+        case FocusIn:
+            OnFocusIn(event.xfocus);
+            break;
+        case PropertyNotify:
+            if (event.xproperty.window == root_ && event.xproperty.atom == netActive_) {
+                PrintActive();
+            }
+            break;
+        default:
+            if (hasDamage_ && event.type == damageEvent_ + XDamageNotify) {
+                OnDamage(reinterpret_cast<const XDamageNotifyEvent&>(event));
+            }
+            break;
+        }
+    }
+
+private:
+    void Select(Window window)
+    {
+        XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask | FocusChangeMask);
+    }
+
+    // Windows there before the watch: the root's children and theirs (a
+    // window manager's frames hold the clients).
+    void WatchTree(Window parent, int depth)
+    {
+        Window rootReturn = 0, parentReturn = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, parent, &rootReturn, &parentReturn, &children, &count) == 0) {
+            return;
+        }
+        for (unsigned int i = 0; i < count; ++i) {
+            Select(children[i]);
+            OnMapIfMapped(children[i]);
+            if (depth < 2) WatchTree(children[i], depth + 1);
+        }
+        if (children != nullptr) XFree(children);
+    }
+
+    void OnMapIfMapped(Window window)
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display_, window, &attributes) != 0 &&
+            attributes.map_state != IsUnmapped) {
+            OnMap(window);
+        }
+    }
+
+    std::string Title(Window window)
+    {
+        if (window == 0) return {};
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display_, window, netWmName_, 0, 1024, False, utf8_, &type, &format,
+                               &items, &after, &data) == Success &&
+            data != nullptr && type == utf8_) {
+            title.assign(reinterpret_cast<char*>(data), items);
+        }
+        if (data != nullptr) XFree(data);
+        if (title.empty()) {
+            char* name = nullptr;
+            if (XFetchName(display_, window, &name) != 0 && name != nullptr) title = name;
+            if (name != nullptr) XFree(name);
+        }
+        return title;
+    }
+
+    void OnMap(Window window)
+    {
+        if (mapped_.count(window) != 0) return;
+        const std::string title = Title(window);
+        if (title.empty()) return;  // frames and helpers
+        mapped_[window] = title;
+        Print("map", window, title);
+        if (hasDamage_) {
+            damages_[XDamageCreate(display_, window, XDamageReportNonEmpty)] = window;
+        }
+    }
+
+    void OnUnmap(Window window)
+    {
+        const auto found = mapped_.find(window);
+        if (found == mapped_.end()) return;
+        Print("unmap", window, found->second);
+        mapped_.erase(found);
+    }
+
+    // Where the focus itself lands: a titled window (or a window inside one),
+    // or the root, PointerRoot or None.
+    void OnFocusIn(const XFocusChangeEvent& event)
+    {
+        if (event.mode == NotifyGrab || event.mode == NotifyUngrab) return;
+        if (event.window == root_) {
+            if (event.detail == NotifyPointerRoot || event.detail == NotifyDetailNone) {
+                Print("focus", 0, "");
+            }
+            return;
+        }
+        if (event.detail == NotifyAncestor || event.detail == NotifyNonlinear ||
+            event.detail == NotifyInferior) {
+            const std::string title = Title(event.window);
+            if (!title.empty()) Print("focus", event.window, title);
+        }
+    }
+
+    void OnDamage(const XDamageNotifyEvent& event)
+    {
+        const auto found = damages_.find(event.damage);
+        if (found == damages_.end()) return;
+        const Window window = found->second;
+        XDamageDestroy(display_, event.damage);
+        damages_.erase(found);
+        const auto title = mapped_.find(window);
+        if (title != mapped_.end()) Print("frame", window, title->second);
+    }
+
+    void PrintActive()
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window active = 0;
+        if (XGetWindowProperty(display_, root_, netActive_, 0, 1, False, XA_WINDOW, &type, &format,
+                               &items, &after, &data) == Success &&
+            data != nullptr && items == 1 && format == 32) {
+            active = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data != nullptr) XFree(data);
+        if (type == None) return;  // no window manager tells
+        Print("active", active, Title(active));
+    }
+
+    static void Print(const char* what) { std::printf("%.3f %s\n", NowMs(), what); }
+
+    static void Print(const char* what, Window window, const std::string& title)
+    {
+        std::printf("%.3f %s 0x%lx %s\n", NowMs(), what, window, title.c_str());
+    }
+
+    Display* display_;
+    Window root_;
+    Atom netWmName_, utf8_, netActive_;
+    bool hasDamage_ = false;
+    int damageEvent_ = 0, damageError_ = 0;
+    std::map<Window, std::string> mapped_;
+    std::map<Damage, Window> damages_;
+};
+
+}  // namespace
+
+int main()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fputs("x11_watch: cannot open the X display (is DISPLAY set?)\n", stderr);
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    XSetErrorHandler(IgnoreXError);
+    struct sigaction action {};
+    action.sa_handler = Stop;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    Watch watch(display);
+    watch.Start();
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    while (stopping == 0) {
+        while (XPending(display) > 0) {
+            XEvent event{};
+            XNextEvent(display, &event);
+            watch.Handle(event);
+        }
+        if (poll(&connection, 1, 200) < 0 && stopping == 0) continue;
+        if ((connection.revents & (POLLHUP | POLLERR)) != 0) break;
+    }
+    XCloseDisplay(display);
+    return 0;
+}
