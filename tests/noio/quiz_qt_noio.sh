@@ -71,6 +71,12 @@ as_other=()
 if [[ $(id -u) -eq 0 ]] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
     as_other=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
     chmod 755 "$NOIO_DIR"
+    # A checkout in root's home is out of nobody's reach: every walk runs a
+    # copy of the program from the test's own folder instead.
+    if ! "${as_other[@]}" test -x "$program"; then
+        install -m 755 "$program" "$NOIO_DIR/quiz"
+        program=$NOIO_DIR/quiz
+    fi
 fi
 
 # walk.sh <name> <out> <close_window> <command...>: one whole walk of the
