@@ -7,6 +7,9 @@
 //   <ms> active 0x<window> <title>   _NET_ACTIVE_WINDOW changed (0x0: none)
 //   <ms> focus 0x<window> <title>    the keyboard focus went to that window
 //                                    (0x0: to the root or to none)
+//   <ms> key 0x<window> <title>      a key was pressed in that window (the
+//                                    titled one holding the window the server
+//                                    gave the key to; no title: none holds it)
 //
 // <ms> is CLOCK_MONOTONIC in milliseconds, the clock x11_drive stamps its
 // input with. The lines come in the server's order. The first line is
@@ -57,7 +60,7 @@ public:
     void Start()
     {
         XSelectInput(display_, root_,
-                     SubstructureNotifyMask | PropertyChangeMask | FocusChangeMask);
+                     SubstructureNotifyMask | PropertyChangeMask | FocusChangeMask | KeyPressMask);
         WatchTree(root_, 0);
         XSync(display_, False);
         Print("ready");
@@ -89,6 +92,9 @@ public:
         case FocusIn:
             OnFocusIn(event.xfocus);
             break;
+        case KeyPress:
+            OnKey(event.xkey.window);
+            break;
         case PropertyNotify:
             if (event.xproperty.window == root_ && event.xproperty.atom == netActive_) {
                 PrintActive();
@@ -105,7 +111,10 @@ public:
 private:
     void Select(Window window)
     {
-        XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask | FocusChangeMask);
+        // Keys too: a key goes to the first window up from the focus that
+        // some client asked for keys on, and every such client gets it.
+        XSelectInput(display_, window,
+                     StructureNotifyMask | PropertyChangeMask | FocusChangeMask | KeyPressMask);
     }
 
     // Windows there before the watch: the root's children and theirs (a
@@ -193,6 +202,26 @@ private:
             const std::string title = Title(event.window);
             if (!title.empty()) Print("focus", event.window, title);
         }
+    }
+
+    // The key's window is a mapped titled one, or inside one. A window's
+    // title as it was mapped: the key that closes it is handled before the
+    // window's end is, but may be read after it.
+    void OnKey(Window window)
+    {
+        for (int depth = 0; window != 0 && window != root_ && depth < 4; ++depth) {
+            if (const auto found = mapped_.find(window); found != mapped_.end()) {
+                Print("key", window, found->second);
+                return;
+            }
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display_, window, &rootReturn, &parent, &children, &count) == 0) break;
+            if (children != nullptr) XFree(children);
+            window = parent;
+        }
+        Print("key", window == root_ ? 0 : window, "");
     }
 
     void OnDamage(const XDamageNotifyEvent& event)
