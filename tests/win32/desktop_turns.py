@@ -65,33 +65,6 @@ def shift_after_press():
     return steps
 
 
-def turn_times(events, presses):
-    """Per turn: press to the new window's first frame, and the time with no
-    quiz window mapped that began in the turn."""
-    form = [e for e in events if e[3:] == [desktop.TITLE]]
-    gaps = [0.0] * len(presses)
-    mapped, since = set(), None
-    for e in form:
-        ms = float(e[0])
-        if e[1] == "map":
-            turn = sum(1 for press in presses if press <= since) - 1 if since is not None else -1
-            if turn >= 0:
-                gaps[turn] += ms - since
-            since = None
-            mapped.add(e[2])
-        elif e[1] == "unmap":
-            mapped.discard(e[2])
-            if not mapped:
-                since = ms
-    maps = [e[2] for e in form if e[1] == "map"]
-    frames = {}
-    for e in form:
-        if e[1] == "frame":
-            frames.setdefault(e[2], float(e[0]))
-    return [(frames[maps[turn + 1]] - press, gaps[turn]) for turn, press in enumerate(presses)
-            if turn + 1 < len(maps) and maps[turn + 1] in frames]
-
-
 def main():
     watch, drive, options, command = parse(sys.argv)
     mode = options["--mode"]
@@ -128,7 +101,7 @@ def main():
         if status != 0:
             faults.append(f"the program ended with status {status}")
         events = run.events()
-        times = turn_times(events, presses)
+        times = desktop.turn_times(events, presses)
         gaps = [gap for _, gap in times]
         print(f"quiz windows {len(run.pages())}, turns timed {len(times)}, time without a "
               f"quiz window {sum(gaps):.1f} ms, keys typed {run.typed}, "

@@ -203,6 +203,33 @@ def desktop_faults(events):
     return faults
 
 
+def turn_times(events, presses):
+    """Per turn: press to the new window's first frame, and the time with no
+    quiz window mapped that began in the turn."""
+    form = [e for e in events if e[3:] == [TITLE]]
+    gaps = [0.0] * len(presses)
+    mapped, since = set(), None
+    for e in form:
+        ms = float(e[0])
+        if e[1] == "map":
+            turn = sum(1 for press in presses if press <= since) - 1 if since is not None else -1
+            if turn >= 0:
+                gaps[turn] += ms - since
+            since = None
+            mapped.add(e[2])
+        elif e[1] == "unmap":
+            mapped.discard(e[2])
+            if not mapped:
+                since = ms
+    maps = [e[2] for e in form if e[1] == "map"]
+    frames = {}
+    for e in form:
+        if e[1] == "frame":
+            frames.setdefault(e[2], float(e[0]))
+    return [(frames[maps[turn + 1]] - press, gaps[turn]) for turn, press in enumerate(presses)
+            if turn + 1 < len(maps) and maps[turn + 1] in frames]
+
+
 def blank_activations(events):
     """How often the window manager named no active window while the quiz had
     the focus (its bookkeeping between a focus-out and the next focus-in)."""
