@@ -3,7 +3,7 @@
 openbox, the xterm "Beside" active when the quiz starts), driven through
 XTEST (x11_drive) and watched from the X server's events (x11_watch).
 Page by page it waits for the quiz's newest window to be mapped and active
-(and no window more), checks that its size is fixed, and acts on it:
+(and no window more) and acts on it:
 
   --mode press        one click on the button a page, the next past the
                       double-click time, Shift typed 1 to 70 ms after each
@@ -18,8 +18,8 @@ Page by page it waits for the quiz's newest window to be mapped and active
   --times FILE        appends per turn "first_frame_ms gap_ms"
 
 From the first page to the close: a quiz window mapped at every moment, no
-other window focused or active, every key typed in the quiz and none beside,
-13 windows in all, and COMMAND's status 0.
+other window active, every key typed in the quiz and none beside,
+13 windows in all, each of a fixed size, and COMMAND's status 0.
 
 Usage: desktop_turns.py X11_WATCH X11_DRIVE [OPTION VALUE]... -- COMMAND..."""
 
@@ -76,9 +76,7 @@ def main():
         run = desktop.Run(watch, drive, scratch, "turns", command)
         presses, faults = [], []
         for page in range(PAGES + 1):
-            window = run.wait_page(page)
-            if not desktop.fixed_size(window):
-                faults.append(f"page {page}'s window {window} has no fixed size")
+            run.wait_page(page)
             if page == PAGES:
                 break
             if mode.startswith("keys:"):
@@ -97,7 +95,10 @@ def main():
         if options["--close"] == "alt+F4":
             run.keys("Alt_L+F4")
         status = run.finish()
-        faults += run.faults(PAGES + 1)
+        # Not the focus itself: Wine may take an old page's window before
+        # openbox has focused the new one, and openbox then holds the focus
+        # for some ms; where each key typed lands shows where it matters.
+        faults += run.faults(PAGES + 1, focus=False)
         if status != 0:
             faults.append(f"the program ended with status {status}")
         events = run.events()

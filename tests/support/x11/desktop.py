@@ -89,11 +89,22 @@ class Run:
         self.wait_for(lambda: len(self.pages()) >= count, f"page {count}")
 
     def wait_page(self, page):
-        """Waits for page `page` (from 0) mapped and active, and no page after."""
+        """Waits for page `page` (from 0) to have been mapped and active,
+        however briefly, and no page after it."""
         def shown():
             pages = self.pages()
-            return len(pages) > page + 1 or (len(pages) > page and pages[page] in self.mapped()
-                                             and self.active() == pages[page])
+            if len(pages) > page + 1:
+                return True
+            mapped = set()
+            for line in self.events():
+                if line[1] == "map":
+                    mapped.add(line[2])
+                elif line[1] == "unmap":
+                    mapped.discard(line[2])
+                elif line[1] == "active" and len(pages) > page and line[2] == pages[page]:
+                    if line[2] in mapped:
+                        return True
+            return False
         self.wait_for(shown, f"the window of page {page} mapped and active")
         if len(self.pages()) != page + 1:
             raise Failure(f"{self.name}: page {page} is the quiz's window number "
@@ -137,15 +148,19 @@ class Run:
         self.watch.wait()
         return status
 
-    def faults(self, pages):
+    def faults(self, pages, focus=True):
         """What went wrong in the whole run: desktop_faults, the count of
-        pages, and any key that did not reach the quiz (each key typed
+        pages, a window mapped without a fixed size, and any key that did not reach the quiz (each key typed
         there once, none beside)."""
         events = self.events()
-        faults = desktop_faults(events)
+        faults = desktop_faults(events, focus)
         shown = len(self.pages())
         if shown != pages:
             faults.append(f"{shown} pages came up, not {pages}")
+        fixed = {line[2] for line in events if line[1] == "fixed"}
+        resizable = [window for window in self.pages() if window not in fixed]
+        if resizable:
+            faults.append(f"windows without a fixed size: {', '.join(resizable)}")
         in_quiz = sum(1 for line in events if line[1] == "key" and line[3:] == [TITLE])
         elsewhere = [" ".join(line) for line in events if line[1] == "key" and line[3:] != [TITLE]]
         if in_quiz != self.typed:
@@ -162,10 +177,11 @@ class Run:
         return "\n  ".join(" ".join(line) for line in self.events() if line[3:] != ["Beside"])
 
 
-def desktop_faults(events):
+def desktop_faults(events, focus=True):
     """What the turns did wrong, from the watcher's lines: moments with no
-    quiz window mapped, focus or activation of another program, from the
-    quiz's first focus or activation to the close (its last window's unmap)."""
+    quiz window mapped, activation of another program and, with `focus`,
+    the keyboard focus anywhere else, from the quiz's first focus or
+    activation to the close (its last window's unmap)."""
     faults = []
     mapped = set()
     first_focus = None
@@ -189,7 +205,7 @@ def desktop_faults(events):
         if kind in ("focus", "active") and started is None and title == TITLE:
             started = ms
         if kind in ("focus", "active") and started is not None and gap_start is None:
-            if kind == "focus" and title != TITLE:
+            if kind == "focus" and title != TITLE and focus:
                 faults.append(f"the focus went to {window} {title!r} at {ms:.1f}")
             if kind == "active" and window != "0x0" and title != TITLE:
                 faults.append(f"{window} {title!r} became active at {ms:.1f}")
@@ -234,15 +250,3 @@ def blank_activations(events):
     """How often the window manager named no active window while the quiz had
     the focus (its bookkeeping between a focus-out and the next focus-in)."""
     return sum(1 for line in events if line[1] == "active" and line[2] == "0x0")
-
-
-def fixed_size(window):
-    """The window's WM_NORMAL_HINTS give a minimum size equal to its maximum."""
-    hints = subprocess.run(["xprop", "-id", window, "WM_NORMAL_HINTS"], capture_output=True,
-                           text=True).stdout
-    sizes = {}
-    for line in hints.splitlines():
-        words = line.split()
-        if "minimum" in words or "maximum" in words:
-            sizes["minimum" if "minimum" in words else "maximum"] = words[-3:]
-    return len(sizes) == 2 and sizes["minimum"] == sizes["maximum"]

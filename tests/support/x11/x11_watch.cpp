@@ -2,6 +2,8 @@
 // would see of the top-level windows: one line per event on standard output,
 //
 //   <ms> map 0x<window> <title>      a titled window was mapped
+//   <ms> fixed 0x<window> <title>    it was mapped with a fixed size
+//                                    (WM_NORMAL_HINTS minimum = maximum)
 //   <ms> frame 0x<window> <title>    its first pixels were drawn (DAMAGE)
 //   <ms> unmap 0x<window> <title>    it was unmapped (or destroyed while mapped)
 //   <ms> active 0x<window> <title>   _NET_ACTIVE_WINDOW changed (0x0: none)
@@ -173,9 +175,19 @@ private:
         if (title.empty()) return;  // frames and helpers
         mapped_[window] = title;
         Print("map", window, title);
+        if (HasFixedSize(window)) Print("fixed", window, title);
         if (hasDamage_) {
             damages_[XDamageCreate(display_, window, XDamageReportNonEmpty)] = window;
         }
+    }
+
+    bool HasFixedSize(Window window)
+    {
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(display_, window, &hints, &supplied) == 0) return false;
+        return (hints.flags & PMinSize) != 0 && (hints.flags & PMaxSize) != 0 &&
+               hints.min_width == hints.max_width && hints.min_height == hints.max_height;
     }
 
     void OnUnmap(Window window)
