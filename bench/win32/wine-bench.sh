@@ -9,9 +9,8 @@ set -euo pipefail
 [[ $# -eq 6 ]] || { echo "usage: wine-bench.sh OUT_DIR RUNS TURNS DRIVER.exe QUIZ.exe BARE.exe" >&2; exit 2; }
 out=$1 runs=$2 turns=$3
 source "$(dirname "$0")/../../tests/win32/wine-prefix.sh"
-start_desktop
 windows_args "$(realpath "$4")" "$(realpath "$5")" "$(realpath "$6")"
-driver=${windows_args[0]}
+export out runs turns driver=${windows_args[0]} quiz=${windows_args[1]} bare=${windows_args[2]}
 
 # time <mode> <program> <count> <file>: after a few runs that warm Wine's
 # caches up, the figures of one mode and program to <file>.
@@ -23,8 +22,10 @@ time_program() {
     cat "$out/$file" | tr '\n' ' ' >&2
     echo >&2
 }
-quiz=${windows_args[1]} bare=${windows_args[2]}
+export -f time_program
+# On openbox, as on a user's desktop (tests/support/x11/with-desktop).
+on_desktop --alone bash -c 'set -euo pipefail
 time_program time-startup "$quiz" "$runs" wine_startup_quiz
 time_program time-startup "$bare" "$runs" wine_startup_bare
 time_program time-turn "$quiz" "$turns" wine_turn_quiz
-time_program time-turn "$bare" "$turns" wine_turn_bare
+time_program time-turn "$bare" "$turns" wine_turn_bare'

@@ -3,7 +3,8 @@
 through XTEST (x11_drive) and what the server shows recorded from its events
 (x11_watch). In every run, from the first page to the user's close: a quiz
 window is mapped at every moment, the keyboard focus and the active window
-never go to the other program, and no key reaches it. Beyond that each case
+never go to the other program, and every key typed reaches the quiz, none
+the program beside. Beyond that each case
 checks its own outcome: how many pages came up, and the score the result page
 shows (read through the accessibility tree).
 
@@ -15,12 +16,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 SUPPORT = os.path.join(HERE, "..", "support")
-# Ends only waits that would never end; no outcome depends on it.
-PATIENCE_SECONDS = 60
+sys.path.insert(0, os.path.join(SUPPORT, "x11"))
+import desktop  # noqa: E402
+from desktop import Failure  # noqa: E402
 KEY = [1, 2, 3, 2, 3, 2, 3, 3, 2, 2]  # the key's option per question, 1 to 3
 BUTTON = (124, 304)  # the middle of Command1, in the window
 BUTTON_ELSEWHERE = (96, 304)
@@ -28,10 +29,6 @@ BUTTON_ELSEWHERE = (96, 304)
 
 def option_point(option):
     return (40, 104 + 56 * (option - 1) + 20)
-
-
-class Failure(Exception):
-    pass
 
 
 def skip(why):
@@ -58,171 +55,40 @@ def inside_session():
     sys.exit(status)
 
 
-class Run:
+def quiz_run(tools, name):
     """One run of the quiz, from its start to the user's close."""
-
-    def __init__(self, tools, name):
-        self.tools = tools
-        self.name = name
-        self.log_path = os.path.join(tools.scratch, f"{name}.watch")
-        self.quiz = None
-        self.keys_beside_before = tools.leaked_keys()
-        tools.runs.append(self)
-        self.watch = subprocess.Popen([tools.watch], stdout=open(self.log_path, "w"))
-        self.wait_for(lambda: self.events("ready"), "the watcher")
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   QT_ACCESSIBILITY="1")
-        self.quiz = subprocess.Popen([tools.quiz], env=env)
-        self.wait_pages(1)
-        self.window = self.pages()[0]
-
-    def wait_for(self, probe, what):
-        deadline = time.monotonic() + PATIENCE_SECONDS
-        while time.monotonic() < deadline:
-            result = probe()
-            if result:
-                return result
-            time.sleep(0.01)
-        seen = "\n  ".join(" ".join(line) for line in self.events()[-20:])
-        raise Failure(f"{self.name}: gave up waiting for {what}; the server showed:\n  {seen}")
-
-    def events(self, kind=None):
-        with open(self.log_path) as log:
-            lines = [line.rstrip("\n").split(" ", 3) for line in log]
-        return [line for line in lines if kind is None or line[1] == kind]
-
-    def pages(self):
-        return [line[2] for line in self.events("map") if line[3:] == ["Form1"]]
-
-    def drive(self, *steps):
-        out = subprocess.run([self.tools.drive, *map(str, steps)], check=True,
-                             capture_output=True, text=True).stdout.split()
-        return out[-1] if steps[0] in ("find", "other") else None
-
-    def next_page(self):
-        """Waits for the next page's window, the one mapped last."""
-        before = self.pages().index(self.window)
-        self.window = self.wait_for(lambda: self.pages()[before + 1:] and self.pages()[-1],
-                                    "the next page")
-        return self.window
-
-    def wait_pages(self, count):
-        self.wait_for(lambda: len(self.pages()) >= count, f"page {count}")
-
-    def click(self, point, *after):
-        self.drive("at", self.window, *point, "click", *after)
-
-    def keys(self, *names):
-        steps = []
-        for name in names:
-            steps += ["key", name]
-        self.drive(*steps)
-
-    def end(self):
-        """Ends what a failed case left running."""
-        for process in (self.quiz, self.watch):
-            if process is not None and process.poll() is None:
-                process.kill()
-                process.wait()
-
-    def mapped(self):
-        shown = []
-        for line in self.events():
-            if line[1] == "map" and line[3:] == ["Form1"]:
-                shown.append(line[2])
-            elif line[1] == "unmap" and line[2] in shown:
-                shown.remove(line[2])
-        return shown
-
-    def close(self):
-        """The user's close box on the one page left; returns the program's
-        status."""
-        self.window = self.wait_for(lambda: len(self.mapped()) == 1 and self.mapped()[0],
-                                    "one quiz window")
-        self.drive("close", self.window)
-        try:
-            status = self.quiz.wait(PATIENCE_SECONDS)
-        except subprocess.TimeoutExpired:
-            self.quiz.kill()
-            raise Failure(f"{self.name}: the program did not end after the close")
-        self.watch.terminate()
-        self.watch.wait()
-        return status
-
-    def result_text(self):
-        import pyatspi
-        def probe():
-            desktop = pyatspi.Registry.getDesktop(0)
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is None or app.name != "quiz":
-                    continue
-                for w in range(app.childCount):
-                    window = app.getChildAtIndex(w)
-                    labels = [window.getChildAtIndex(c) for c in range(window.childCount)]
-                    shown = [c for c in labels if c is not None and
-                             c.getState().contains(pyatspi.STATE_SHOWING)]
-                    if len(shown) == 1 and shown[0].name.startswith("您的得分是"):
-                        return shown[0].name
-            return None
-        return self.wait_for(probe, "the result page in the accessibility tree")
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+               QT_ACCESSIBILITY="1")
+    run = desktop.Run(tools.watch, tools.drive, tools.scratch, name, [tools.quiz], env)
+    tools.runs.append(run)
+    return run
 
 
-def desktop_faults(events):
-    """What the turns did wrong, from the watcher's lines: moments with no
-    quiz window mapped, focus or activation of another program."""
-    faults = []
-    mapped = set()
-    first_focus = None
-    gaps = []
-    gap_start = None
-    closed = False
-    for line in events:
-        ms, kind = float(line[0]), line[1]
-        window, title = (line[2], line[3] if len(line) > 3 else "") if len(line) > 2 else ("", "")
-        if kind == "map" and title == "Form1":
-            mapped.add(window)
-            if gap_start is not None:
-                gaps.append(ms - gap_start)
-                gap_start = None
-        elif kind == "unmap" and title == "Form1":
-            mapped.discard(window)
-            if not mapped:
-                gap_start = ms
-        elif kind == "focus" and first_focus is None and title == "Form1":
-            first_focus = ms
-        if kind in ("focus", "active") and first_focus is not None and gap_start is None:
-            if kind == "focus" and title != "Form1":
-                faults.append(f"the focus went to {window} {title!r} at {ms:.1f}")
-            if kind == "active" and window != "0x0" and title != "Form1":
-                faults.append(f"{window} {title!r} became active at {ms:.1f}")
-    if gap_start is not None:
-        closed = True  # the last unmap: the user's close
-    if not closed:
-        faults.append("the last quiz window was still mapped at the end")
-    if gaps:
-        faults.append(f"no quiz window for {', '.join(f'{g:.1f}' for g in gaps)} ms")
-    if first_focus is None:
-        faults.append("the quiz never had the focus")
-    return faults
-
-
-def blank_activations(events):
-    """How often the window manager named no active window while the quiz had
-    the focus (its bookkeeping between a focus-out and the next focus-in)."""
-    return sum(1 for line in events if line[1] == "active" and line[2] == "0x0")
+def result_text(run):
+    import pyatspi
+    def probe():
+        screen = pyatspi.Registry.getDesktop(0)
+        for i in range(screen.childCount):
+            app = screen.getChildAtIndex(i)
+            if app is None or app.name != "quiz":
+                continue
+            for w in range(app.childCount):
+                window = app.getChildAtIndex(w)
+                labels = [window.getChildAtIndex(c) for c in range(window.childCount)]
+                shown = [c for c in labels if c is not None and
+                         c.getState().contains(pyatspi.STATE_SHOWING)]
+                if len(shown) == 1 and shown[0].name.startswith("您的得分是"):
+                    return shown[0].name
+        return None
+    return run.wait_for(probe, "the result page in the accessibility tree")
 
 
 class Tools:
     def __init__(self, argv):
         self.quiz, self.watch, self.drive = argv[1:4]
         self.scratch = tempfile.mkdtemp(prefix="x11-desktop-test-")
-        self.keys_file = os.environ["DESKTOP_KEYS_FILE"]
         self.figures = []
         self.runs = []
-
-    def leaked_keys(self):
-        return os.path.getsize(self.keys_file)
 
 
 def walk_to(run, page, answer=True):
@@ -240,32 +106,24 @@ def walk_to(run, page, answer=True):
 
 def check(run, tools, pages, score=None):
     if score is not None:
-        text = run.result_text()
+        text = result_text(run)
         if text != f"您的得分是 {score}分":
             raise Failure(f"{run.name}: the result page says {text!r}, not {score}")
     status = run.close()
-    leaked = tools.leaked_keys() - run.keys_beside_before
-    events = run.events()
-    faults = desktop_faults(events)
-    shown = len(run.pages())
-    if shown != pages:
-        faults.append(f"{shown} pages came up, not {pages}")
+    faults = run.faults(pages)
     if status != 0:
         faults.append(f"the program ended with status {status}")
-    if leaked:
-        faults.append(f"{leaked} keys reached the program beside the quiz")
-    tools.figures.append((run.name, blank_activations(events)))
+    tools.figures.append((run.name, desktop.blank_activations(run.events())))
     if faults:
-        seen = "\n  ".join(" ".join(line) for line in events if line[3:] != ["Beside"])
-        raise Failure(f"{run.name}: " + "; ".join(faults) + f"; the server showed:\n  {seen}")
-    print(f"ok: {run.name}: {pages} pages, no gap, no foreign focus, no key beside",
+        raise Failure(f"{run.name}: " + "; ".join(faults) + f"; the server showed:\n  {run.shown()}")
+    print(f"ok: {run.name}: {pages} pages, no gap, no foreign focus, every key in the quiz",
           flush=True)
 
 
 def mouse_walk_with_keys(tools):
     """The whole quiz by mouse, answered by the key; after every press the
     user types on at once (x, which the quiz ignores), 1 to 70 ms later."""
-    run = Run(tools, "mouse walk, keys typed after every press")
+    run = quiz_run(tools, "mouse walk, keys typed after every press")
     typed = ["sleep", 1, "key", "x", "sleep", 4, "key", "x", "sleep", 5, "key", "x",
              "sleep", 10, "key", "x", "sleep", 20, "key", "x", "sleep", 30, "key", "x"]
     for page in range(12):
@@ -283,7 +141,7 @@ def keys_after_press_land(tools, delay):
     1's button (its first focus): the key reaches the new page. (A key sent
     in the same write as the click can reach Qt before the click's release:
     it then presses page 0's button together with the click.)"""
-    run = Run(tools, f"space {delay} ms after the press")
+    run = quiz_run(tools, f"space {delay} ms after the press")
     run.click(BUTTON, *(["sleep", delay] if delay else []), "key", "space")
     run.wait_pages(3)
     check(run, tools, 3)
@@ -294,7 +152,7 @@ def double_click(tools, delay, on_hand_in):
     once), turns one page: on page 0, Space then shows that page 2 follows
     page 1; on "交卷" the result page stays, with the score."""
     where = "交卷" if on_hand_in else "page 0"
-    run = Run(tools, f"double click {delay} ms on {where}")
+    run = quiz_run(tools, f"double click {delay} ms on {where}")
     gap = ["sleep", delay] if delay else []
     if on_hand_in:
         walk_to(run, 11)
@@ -313,7 +171,7 @@ def double_click(tools, delay, on_hand_in):
 def keyboard_walk(tools):
     """Enter presses the button where it has the first focus (pages 0 and 1)
     and after Tab; the arrows choose. Some answers wrong: an exact 60."""
-    run = Run(tools, "keyboard walk by Enter and arrows")
+    run = quiz_run(tools, "keyboard walk by Enter and arrows")
     allowed = subprocess.run(["xprop", "-id", run.window, "_NET_WM_ALLOWED_ACTIONS"],
                              capture_output=True, text=True, check=True).stdout
     for action in ("_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",

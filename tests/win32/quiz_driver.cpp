@@ -538,6 +538,7 @@ int Keyboard(const std::wstring& path)
 int ExpectScore(const std::wstring& path, int score)
 {
     const Quiz quiz = Start(path);
+    int labelMissing = 0;
     for (;;) {
         const HWND form = WaitFor(
             [&]() -> HWND {
@@ -547,9 +548,17 @@ int ExpectScore(const std::wstring& path, int score)
             },
             "a quiz window");
         Settle(quiz, form);
-        if (!IsWindow(form)) continue;
-        const std::u16string label = Text(ControlOf(form, Label1));
-        if (label.starts_with(u"您的得分是")) {
+        // The keys are someone else's: a turn may take the window, and its
+        // controls first, at any moment. A window that stays without its
+        // label is a fault.
+        const HWND label = GetDlgItem(form, ControlWindowId(Label1));
+        if (label == nullptr) {
+            Check(++labelMissing < 100 || !IsWindow(form), "Form1 has control Label1");
+            Sleep(20);
+            continue;
+        }
+        labelMissing = 0;
+        if (Text(label).starts_with(u"您的得分是")) {
             CheckPage(form, ResultPage, score);
             Close(form, "wm_close");
             break;

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# wine-desktop.sh DESKTOP_TURNS [OPTION...] -- PROGRAM.exe [ARG...]
-# Runs tests/support/x11's desktop_turns with its OPTIONs on a desktop (see
-# start_desktop in wine-prefix.sh), with PROGRAM under Wine as the program it
-# drives. Absolute Unix paths after PROGRAM are handed over as Windows paths.
-# Exits 77 (skipped) when Wine, Xvfb, openbox or desktop_turns (built where
-# the X11 and XTEST headers are) cannot be had.
+# wine-desktop.sh X11_WATCH X11_DRIVE [OPTION VALUE...] -- PROGRAM.exe [ARG...]
+# Runs desktop_turns.py with its OPTIONs on a desktop (on_desktop in
+# wine-prefix.sh), with PROGRAM under Wine as the program it drives. Absolute
+# Unix paths after PROGRAM are handed over as Windows paths. Exits 77
+# (skipped) when Wine, Xvfb, openbox, xterm or the X tools (built where the
+# X11, XTEST and DAMAGE headers are) cannot be had.
 set -uo pipefail
-[[ $# -ge 3 ]] || { echo "usage: wine-desktop.sh DESKTOP_TURNS [OPTION...] -- PROGRAM.exe [ARG...]" >&2; exit 2; }
-turns=$1
-shift
-[[ -x $turns ]] || { echo "SKIPPED: no desktop_turns (X11, XTEST and DAMAGE headers)"; exit 77; }
+[[ $# -ge 4 ]] || { echo "usage: wine-desktop.sh X11_WATCH X11_DRIVE [OPTION VALUE...] -- PROGRAM.exe [ARG...]" >&2; exit 2; }
+watch=$1 drive=$2
+shift 2
+[[ -x $watch && -x $drive ]] || { echo "SKIPPED: no x11_watch or x11_drive (X11, XTEST and DAMAGE headers)"; exit 77; }
 source "$(dirname "$0")/wine-prefix.sh"
-start_desktop
 
 options=()
 while [[ $# -gt 0 && $1 != -- ]]; do options+=("$1"); shift; done
@@ -21,7 +20,5 @@ program=${windows_args[0]}
 shift
 windows_args "$@"
 
-"$turns" "${options[@]}" -- wine "$program" "${windows_args[@]}"
-status=$?
-kill -0 "$openbox_pid" 2>/dev/null || { cat "$work/openbox.log"; echo "FAIL: openbox ended"; exit 1; }
-exit $status
+on_desktop /usr/bin/python3 "$(dirname "$0")/desktop_turns.py" "$watch" "$drive" "${options[@]}" \
+    -- wine "$program" "${windows_args[@]}"

@@ -14,9 +14,7 @@ command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 
 work=$(mktemp -d)
 xvfb_pid=
-openbox_pid=
 cleanup() {
-    [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null
     [[ -d $work/prefix ]] && WINEPREFIX=$work/prefix wineserver -k 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
@@ -49,7 +47,7 @@ fi
 wineboot -i >"$work/wineboot.log" 2>&1 && wineserver -w ||
     { cat "$work/wineboot.log"; echo "FAIL: wine could not set up a prefix"; exit 1; }
 reg() { wine reg add "$@" /f >/dev/null 2>&1; }
-# Until start_desktop, no window manager: windows draw their own frames (a
+# Until on_desktop, no window manager: windows draw their own frames (a
 # managed window would make Wine wait for one, 2 s, at every destroy).
 reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
 # Wine's own fonts have no Chinese: every UI font draws in WenQuanYi.
@@ -63,26 +61,18 @@ marlett=/usr/share/wine/fonts/marlett.ttf
 [[ -f $marlett ]] && ln -sf "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
 wineserver -w
 
-# start_desktop: openbox as the window manager on the display, and Wine's X11
-# driver managed, as on a user's desktop: the manager decides focus and
-# stacking. Skips (77) when openbox is not installed.
-start_desktop() {
-    command -v openbox >/dev/null || skip "openbox is not installed"
+# on_desktop [--alone] COMMAND...: COMMAND on a desktop of
+# tests/support/x11/with-desktop (openbox without key or mouse bindings, so
+# that every key typed reaches the programs; the xterm beside unless
+# --alone), and Wine's X11 driver managed, as on a user's desktop: the
+# manager decides focus and stacking. Its status, 77 when openbox (or xterm)
+# is not installed.
+on_desktop() {
+    local x11
+    x11=$(dirname "${BASH_SOURCE[0]}")/../support/x11
     reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y
     wineserver -w
-    openbox --config-file "$(dirname "${BASH_SOURCE[0]}")/../support/x11/openbox-rc.xml" \
-        >"$work/openbox.log" 2>&1 &
-    openbox_pid=$!
-    # Up once it has taken the root window's redirection: a probe window of
-    # xprop's is not needed, its supporting-WM property is set after that.
-    for _ in $(seq 600); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        kill -0 "$openbox_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    cat "$work/openbox.log"
-    echo "FAIL: openbox did not start"
-    exit 1
+    "$x11/with-desktop" --openbox-config "$x11/openbox-rc.xml" "$@"
 }
 
 # windows_args ARG...: the arguments in the array `windows_args`, absolute

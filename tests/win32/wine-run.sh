@@ -9,19 +9,18 @@
 set -uo pipefail
 [[ $# -ge 1 ]] || { echo "usage: wine-run.sh PROGRAM.exe [ARG...]" >&2; exit 2; }
 source "$(dirname "$0")/wine-prefix.sh"
-# WINE_RUN_DESKTOP=none: no window manager, Wine's X11 driver unmanaged.
-[[ ${WINE_RUN_DESKTOP:-} == none ]] || start_desktop
-
 windows_args "$(realpath "$1")"
 program=${windows_args[0]}
 shift
 windows_args "$@"
 
+# WINE_RUN_DESKTOP=none: no window manager, Wine's X11 driver unmanaged.
+desktop=(on_desktop --alone)
+[[ ${WINE_RUN_DESKTOP:-} == none ]] && desktop=()
+
 if [[ -n ${WINE_RUN_HOLD:-} ]]; then
-    wine "$program" "${windows_args[@]}" &
-    program_pid=$!
-    bash -c "$WINE_RUN_HOLD"
-    wait "$program_pid"
+    "${desktop[@]}" bash -c 'wine "$@" & program_pid=$!; bash -c "$WINE_RUN_HOLD"; wait "$program_pid"' \
+        hold "$program" "${windows_args[@]}"
 else
-    wine "$program" "${windows_args[@]}"
+    "${desktop[@]}" wine "$program" "${windows_args[@]}"
 fi

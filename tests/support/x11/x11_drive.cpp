@@ -9,7 +9,9 @@
 //   at ID X Y           moves the pointer to X, Y inside that window
 //   move X Y            moves the pointer to X, Y on the screen
 //   press|release|click [BUTTON]   mouse button (1 unless given)
-//   key KEYSYM          presses and releases a key (space, Return, Down, x, ...)
+//   key KEYSYM[+KEYSYM...]   presses and releases a key (space, Return, Down,
+//                       x, ...); a chord (Alt_L+F4) pressed in order and
+//                       released in reverse
 //   sleep MS            flushes, then sleeps MS milliseconds
 //   close ID            asks the window's client to close it, as a close box
 //                       does (WM_DELETE_WINDOW)
@@ -103,14 +105,24 @@ public:
         Log(std::string(press ? "press " : "release ") + std::to_string(button));
     }
 
-    void Key(const char* name)
+    void Key(const std::string& chord)
     {
-        const KeySym symbol = XStringToKeysym(name);
-        const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display_, symbol);
-        if (code == 0) Usage(std::string("no key for ") + name);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        Log(std::string("key ") + name);
+        std::vector<KeyCode> codes;
+        for (std::size_t start = 0; start <= chord.size();) {
+            std::size_t end = chord.find('+', start);
+            if (end == std::string::npos) end = chord.size();
+            const std::string name = chord.substr(start, end - start);
+            const KeySym symbol = name.empty() ? NoSymbol : XStringToKeysym(name.c_str());
+            const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display_, symbol);
+            if (code == 0) Usage("no key for " + chord);
+            codes.push_back(code);
+            start = end + 1;
+        }
+        for (const KeyCode code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+            XTestFakeKeyEvent(display_, *code, False, CurrentTime);
+        }
+        Log("key " + chord);
     }
 
     void Close(Window window)

@@ -2,11 +2,16 @@
 // would see of the top-level windows: one line per event on standard output,
 //
 //   <ms> map 0x<window> <title>      a titled window was mapped
+//   <ms> fixed 0x<window> <title>    it was mapped with a fixed size
+//                                    (WM_NORMAL_HINTS minimum = maximum)
 //   <ms> frame 0x<window> <title>    its first pixels were drawn (DAMAGE)
 //   <ms> unmap 0x<window> <title>    it was unmapped (or destroyed while mapped)
 //   <ms> active 0x<window> <title>   _NET_ACTIVE_WINDOW changed (0x0: none)
 //   <ms> focus 0x<window> <title>    the keyboard focus went to that window
 //                                    (0x0: to the root or to none)
+//   <ms> key 0x<window> <title>      a key was pressed in that window (the
+//                                    titled one holding the window the server
+//                                    gave the key to; no title: none holds it)
 //
 // <ms> is CLOCK_MONOTONIC in milliseconds, the clock x11_drive stamps its
 // input with. The lines come in the server's order. The first line is
@@ -57,7 +62,7 @@ public:
     void Start()
     {
         XSelectInput(display_, root_,
-                     SubstructureNotifyMask | PropertyChangeMask | FocusChangeMask);
+                     SubstructureNotifyMask | PropertyChangeMask | FocusChangeMask | KeyPressMask);
         WatchTree(root_, 0);
         XSync(display_, False);
         Print("ready");
@@ -89,6 +94,9 @@ public:
         case FocusIn:
             OnFocusIn(event.xfocus);
             break;
+        case KeyPress:
+            OnKey(event.xkey.window);
+            break;
         case PropertyNotify:
             if (event.xproperty.window == root_ && event.xproperty.atom == netActive_) {
                 PrintActive();
@@ -105,7 +113,10 @@ public:
 private:
     void Select(Window window)
     {
-        XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask | FocusChangeMask);
+        // Keys too: a key goes to the first window up from the focus that
+        // some client asked for keys on, and every such client gets it.
+        XSelectInput(display_, window,
+                     StructureNotifyMask | PropertyChangeMask | FocusChangeMask | KeyPressMask);
     }
 
     // Windows there before the watch: the root's children and theirs (a
@@ -164,9 +175,19 @@ private:
         if (title.empty()) return;  // frames and helpers
         mapped_[window] = title;
         Print("map", window, title);
+        if (HasFixedSize(window)) Print("fixed", window, title);
         if (hasDamage_) {
             damages_[XDamageCreate(display_, window, XDamageReportNonEmpty)] = window;
         }
+    }
+
+    bool HasFixedSize(Window window)
+    {
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(display_, window, &hints, &supplied) == 0) return false;
+        return (hints.flags & PMinSize) != 0 && (hints.flags & PMaxSize) != 0 &&
+               hints.min_width == hints.max_width && hints.min_height == hints.max_height;
     }
 
     void OnUnmap(Window window)
@@ -193,6 +214,26 @@ private:
             const std::string title = Title(event.window);
             if (!title.empty()) Print("focus", event.window, title);
         }
+    }
+
+    // The key's window is a mapped titled one, or inside one. A window's
+    // title as it was mapped: the key that closes it is handled before the
+    // window's end is, but may be read after it.
+    void OnKey(Window window)
+    {
+        for (int depth = 0; window != 0 && window != root_ && depth < 4; ++depth) {
+            if (const auto found = mapped_.find(window); found != mapped_.end()) {
+                Print("key", window, found->second);
+                return;
+            }
+            Window rootReturn = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display_, window, &rootReturn, &parent, &children, &count) == 0) break;
+            if (children != nullptr) XFree(children);
+            window = parent;
+        }
+        Print("key", window == root_ ? 0 : window, "");
     }
 
     void OnDamage(const XDamageNotifyEvent& event)

@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""A quiz program's page turns on a desktop (tests/support/x11/with-desktop:
+openbox, the xterm "Beside" active when the quiz starts), driven through
+XTEST (x11_drive) and watched from the X server's events (x11_watch).
+Page by page it waits for the quiz's newest window to be mapped and active
+(and no window more) and acts on it:
+
+  --mode press        one click on the button a page, the next past the
+                      double-click time, Shift typed 1 to 70 ms after each
+  --mode double:GAP   a double click a page, GAP ms between the clicks (0:
+                      all four events at once)
+  --mode keys:SCRIPT  per page (separated by '/') the keys to type,
+                      blank-separated X key names (Return, Down...)
+  --close alt+F4|none how to close on the result page: Alt+F4 typed (input,
+                      handled after every earlier press), or not at all
+                      (COMMAND ends the program itself)
+  --button X,Y        the button's centre in the window
+  --times FILE        appends per turn "first_frame_ms gap_ms"
+
+From the first page to the close: a quiz window mapped at every moment, no
+other window active, every key typed in the quiz and none beside,
+13 windows in all, each of a fixed size, and COMMAND's status 0.
+
+Usage: desktop_turns.py X11_WATCH X11_DRIVE [OPTION VALUE]... -- COMMAND..."""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)),
+                                "..", "support", "x11"))
+import desktop  # noqa: E402
+from desktop import Failure  # noqa: E402
+
+PAGES = 12  # presses from page 0 to the result page
+DOUBLE_CLICK_MS = 500  # the program's double-click time
+# Shift, harmless wherever it lands, this many ms after a press.
+SHIFT_AFTER_MS = [1, 3, 6, 10, 15, 20, 25, 30, 40, 50, 60, 70]
+
+
+def parse(argv):
+    if "--" not in argv or len(argv) < 4:
+        raise SystemExit(__doc__)
+    split = argv.index("--")
+    options = {"--mode": "press", "--close": "alt+F4", "--button": None, "--times": None}
+    pairs = argv[3:split]
+    if len(pairs) % 2 or any(name not in options for name in pairs[::2]):
+        raise SystemExit(__doc__)
+    options.update(zip(pairs[::2], pairs[1::2]))
+    mode = options["--mode"]
+    if not (mode == "press" or mode.startswith(("double:", "keys:"))) or \
+            options["--close"] not in ("alt+F4", "none") or \
+            (not mode.startswith("keys:") and options["--button"] is None):
+        raise SystemExit(__doc__)
+    return argv[1], argv[2], options, argv[split + 1:]
+
+
+def shift_after_press():
+    steps, at = [], 0
+    for offset in SHIFT_AFTER_MS:
+        steps += ["sleep", offset - at, "key", "Shift_L"]
+        at = offset
+    return steps
+
+
+def main():
+    watch, drive, options, command = parse(sys.argv)
+    mode = options["--mode"]
+    button = tuple(int(v) for v in options["--button"].split(",")) if options["--button"] else None
+    script = mode[5:].split("/") if mode.startswith("keys:") else []
+    scratch = tempfile.mkdtemp(prefix="desktop-turns-")
+    run = None
+    try:
+        run = desktop.Run(watch, drive, scratch, "turns", command)
+        presses, faults = [], []
+        for page in range(PAGES + 1):
+            run.wait_page(page)
+            if page == PAGES:
+                break
+            if mode.startswith("keys:"):
+                run.keys(*(script[page].split() if page < len(script) else []))
+                continue
+            if presses:
+                # Past the double-click time since the last press.
+                left = presses[-1] + DOUBLE_CLICK_MS + 100 - time.monotonic() * 1e3
+                time.sleep(max(0.0, left / 1e3))
+            if mode == "press":
+                log = run.click(button, *shift_after_press())
+            else:
+                gap = int(mode[7:])
+                log = run.click(button, *(["sleep", gap] if gap else []), "click")
+            presses.append(next(float(line[0]) for line in log if line[1:] == ["press", "1"]))
+        if options["--close"] == "alt+F4":
+            run.keys("Alt_L+F4")
+        status = run.finish()
+        # Not the focus itself: Wine may take an old page's window before
+        # openbox has focused the new one, and openbox then holds the focus
+        # for some ms; where each key typed lands shows where it matters.
+        faults += run.faults(PAGES + 1, focus=False)
+        if status != 0:
+            faults.append(f"the program ended with status {status}")
+        events = run.events()
+        times = desktop.turn_times(events, presses)
+        gaps = [gap for _, gap in times]
+        print(f"quiz windows {len(run.pages())}, turns timed {len(times)}, time without a "
+              f"quiz window {sum(gaps):.1f} ms, keys typed {run.typed}, "
+              f"no active window {desktop.blank_activations(events)} times")
+        if options["--times"]:
+            with open(options["--times"], "a") as file:
+                file.writelines(f"{frame:.3f} {gap:.3f}\n" for frame, gap in times)
+        if faults:
+            raise Failure("; ".join(faults) + f"; the server showed:\n  {run.shown()}")
+    except Failure as failure:
+        print(f"FAIL: {failure}")
+        return 1
+    finally:
+        if run is not None:
+            run.end()
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(f"ok: {PAGES} pages turned as one window each, seamlessly")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
