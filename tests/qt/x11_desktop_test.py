@@ -139,8 +139,9 @@ def mouse_walk_with_keys(tools):
 def keys_after_press_land(tools, delay):
     """Space typed `delay` ms after the click on page 0's button presses page
     1's button (its first focus): the key reaches the new page. (A key sent
-    in the same write as the click can reach Qt before the click's release:
-    it then presses page 0's button together with the click.)"""
+    in the same write as the click, or 1 ms after it on a loaded machine, can
+    reach Qt before the click's release: it then presses page 0's button
+    together with the click, so the earliest delay tried is 5 ms.)"""
     run = quiz_run(tools, f"space {delay} ms after the press")
     run.click(BUTTON, *(["sleep", delay] if delay else []), "key", "space")
     run.wait_pages(3)
@@ -197,7 +198,7 @@ def main():
     cases = [("keyboard", lambda: keyboard_walk(tools)),
              ("mouse", lambda: mouse_walk_with_keys(tools))]
     cases += [(f"keys{d}", lambda d=d: keys_after_press_land(tools, d))
-              for d in (1, 5, 10, 20, 40, 70)]
+              for d in (5, 10, 20, 40, 70)]
     for on_hand_in in (False, True):
         cases += [(f"double{d}{'handin' if on_hand_in else ''}",
                    lambda d=d, h=on_hand_in: double_click(tools, d, h))
