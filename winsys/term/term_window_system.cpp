@@ -8,7 +8,6 @@
 #include <streambuf>
 
 #include "winsys/run_time_error.h"
-#include "winsys/utf.h"
 
 namespace winsys::term {
 
@@ -55,7 +54,7 @@ void TermWindowSystem::Dispatch(Event&& event)
 void TermWindowSystem::Report(const std::u16string& message)
 {
     out_.flush();  // what the user has seen comes before the report
-    err_ << ToUtf8(message) << '\n';
+    err_ << options_.Codeset.Encode(message) << '\n';
     err_.flush();
     ended_ = true;
     exitStatus_ = RunTimeErrorExitStatus;
@@ -349,7 +348,10 @@ std::u16string TermWindowSystem::OptionLine(const Control& option)
            option.Caption;
 }
 
-void TermWindowSystem::PrintLine(std::u16string_view text) { out_ << ToUtf8(text) << '\n'; }
+void TermWindowSystem::PrintLine(std::u16string_view text)
+{
+    out_ << options_.Codeset.Encode(text) << '\n';
+}
 
 // The keys that do something on `window`, from what it shows: the numbers
 // of its visible options, Enter where it has a button, q always.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codeset.h"
 #include "winsys/window_system.h"
 
 namespace winsys::term {
@@ -27,6 +28,9 @@ public:
         // it is read, so memory stays the same whatever comes in. (Fuzzers
         // set a short one, to reach it in few bytes.)
         std::size_t MaxLineBytes = 4096;
+        // What the terminal shows: every text, on either stream, is encoded
+        // into it.
+        OutputCodeset Codeset{};
     };
 
     TermWindowSystem(std::istream& in, std::ostream& out, std::ostream& err, Options options);
