@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <streambuf>
 
@@ -142,6 +142,10 @@ void TermWindowSystem::ReadAndHandle()
 void TermWindowSystem::HandleLine(const Line& line)
 {
     const std::string_view answer = TrimBlanks(line.Text);
+    // A line is typed at the keyboard; one typed ahead while a page turned
+    // was typed at the window unloaded since, and goes on to the one shown.
+    turnInput_.OnKey();
+    static_assert(TurnInputRules::ForUnloadedWindow(InputKind::Key) == InputVerdict::ForwardToPage);
     Window& window = *Active();
     if (line.TooLong) {
         PrintHint();
@@ -262,6 +266,7 @@ void TermWindowSystem::Unload(Form& form)
     if (found == windows_.end()) return;
     const bool wasActive = &*found == Active();
     windows_.erase(found);
+    turnInput_.OnTurn();
     if (Window* next = Active(); wasActive && next != nullptr) next->Printed = Stale::All;
 }
 
