@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The quiz page in a real headless Chromium, driven by real input events.
+"""The quiz page in a real headless browser, driven by real input events.
 
   page_test.py PAGE_FOLDER walk ANSWERS [click|double-click]
   page_test.py PAGE_FOLDER keyboard ANSWERS
@@ -410,7 +410,7 @@ def main():
         with open(os.path.join(root, "outside.txt"), "w") as f:
             f.write("not the page's\n")
         served = root if name == "requests" else os.path.join(root, "page")
-        with browser.serve(served) as server, browser.chromium() as driver:
+        with browser.serve(served) as server, browser.launch() as driver:
             try:
                 TESTS[name](driver, server, args)
             except (Failure, JavascriptException) as failure:
