@@ -23,7 +23,12 @@ const browser = await puppeteer.launch({
   // The page's language, as Chromium's --lang gives it.
   extraPrefsFirefox: {'intl.accept_languages': 'zh-CN', 'intl.locale.requested': 'zh-CN'},
 });
-const page = (await browser.pages())[0] ?? await browser.newPage();
+// A tab of its own, brought to the front: the first one's document never
+// has the focus, and keys that press a button or a box need it.
+const first = await browser.pages();
+const page = await browser.newPage();
+await page.bringToFront();
+for (const other of first) await other.close();
 
 // What the page asked of the network and wrote to its console, since the
 // last time each was read (Selenium's "performance" and "browser" logs).
@@ -85,9 +90,6 @@ const COMMANDS = {
   async get({url}) {
     elements.clear();
     await page.goto(url, {waitUntil: 'load'});
-    // Keys go to the focused document: a headless window's has no focus
-    // until asked.
-    await page.bringToFront();
   },
   async script({body, args, asynchronous}) {
     try {
