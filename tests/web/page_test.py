@@ -378,9 +378,10 @@ def test_fault(driver, server, args):
     check(state["alerts"] == [{"title": "运行时错误", "report": FAULT_REPORTS[kind]}],
           f"alerts {state['alerts']}")
     check(state["status"] == "1", f"status {state['status']!r}")
-    nodes = ax_nodes(driver)
-    check(("alertdialog", "运行时错误", spoken(FAULT_REPORTS[kind])) in nodes,
-          f"alert not announced: {[n for n in nodes if n[0] == 'alertdialog']}")
+    if browser.ENGINE == "chromium":  # Firefox shows a WebDriver client no accessibility tree
+        nodes = ax_nodes(driver)
+        check(("alertdialog", "运行时错误", spoken(FAULT_REPORTS[kind])) in nodes,
+              f"alert not announced: {[n for n in nodes if n[0] == 'alertdialog']}")
     ActionChains(driver).send_keys(Keys.ENTER).perform()  # its button has the focus
     state = browser.wait(driver, lambda d: (s := read(d))["ended"] and s, "the end")
     check(state["count"] == 0 and not state["alerts"] and state["status"] == "1",
