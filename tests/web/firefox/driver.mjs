@@ -86,14 +86,44 @@ function withTimeout(promise) {
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
+// Whether the page's document is not (or no longer) the loaded one.
+async function loading() {
+  try {
+    return await page.evaluate(() => document.readyState !== 'complete');
+  } catch {
+    return true;
+  }
+}
+
+async function waitLoaded() {
+  const deadline = Date.now() + scriptTimeout;
+  while (await loading()) {
+    if (Date.now() > deadline) throw new Error(`the page did not load in ${scriptTimeout} ms`);
+    await new Promise(resolve => setTimeout(resolve, 20));
+  }
+}
+
 const COMMANDS = {
   async get({url}) {
     elements.clear();
     await page.goto(url, {waitUntil: 'load'});
   },
   async script({body, args, asynchronous}) {
+    const run = () => withTimeout(page.evaluate(scriptFunction(body, asynchronous), ...args));
     try {
-      return await withTimeout(page.evaluate(scriptFunction(body, asynchronous), ...args));
+      return await run();
+    } catch (error) {
+      // Chromium's driver runs a script once a navigation (a reload, say)
+      // has loaded the new document; here a script can meet the document
+      // being replaced. Then it runs again on the loaded one.
+      if (!await loading()) {
+        error.script = true;
+        throw error;
+      }
+    }
+    try {
+      await waitLoaded();
+      return await run();
     } catch (error) {
       error.script = true;
       throw error;
