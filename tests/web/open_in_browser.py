@@ -44,8 +44,8 @@ def command(engine, url, profile):
                                 ("browser.startup.firstrunSkipsHomepage", "true"),
                                 ("browser.startup.page", "0"),
                                 ("browser.newtabpage.enabled", "false"),
-                                # Accessibility on whatever Firefox makes of the bus.
-                                ("accessibility.force_disabled", "-1")):
+                                # Assistive technology let in (1 shuts it out).
+                                ("accessibility.force_disabled", "0")):
                 prefs.write(f"user_pref({name!r}, {value});\n".replace("'", '"'))
         return [FIREFOX, "--no-remote", "--profile", profile, "--kiosk", url]
     # The page's language is the reader's: no offer to translate it.
