@@ -5,6 +5,7 @@ driver.mjs, puppeteer-core) that takes one JSON request a line. Selenium's
 ActionChains work unchanged: their W3C actions go to BiDi as they are."""
 import json
 import os
+import queue
 import subprocess
 import sys
 import threading
@@ -16,6 +17,9 @@ from selenium.webdriver.remote.webelement import WebElement
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "firefox", "driver.mjs")
 SKIPPED = 77
+# How long an answer may take beyond a script's own timeout before the driver
+# is taken for hung; it only ends a wait that would never end.
+SLACK_SECONDS = 60
 
 
 class FirefoxElement(WebElement):
@@ -30,11 +34,28 @@ class FirefoxDriver:
         self.session_id = "firefox"
         self._next = 0
         self._lock = threading.Lock()
+        self._script_seconds = 30
         self._process = subprocess.Popen(
             [node, DRIVER, node_dir, str(width), str(height)], stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, text=True, encoding="utf-8")
-        if not self._process.stdout.readline():
-            raise WebDriverException(f"Firefox did not start (status {self._process.wait()})")
+        # Lines are read beside, so that a driver that hangs is told, not waited for.
+        self._lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        if not self._answer("start-up"):
+            self.quit()
+            raise WebDriverException(f"Firefox did not start (status {self._process.poll()})")
+
+    def _read(self):
+        for line in self._process.stdout:
+            self._lines.put(line)
+        self._lines.put("")
+
+    def _answer(self, command):
+        try:
+            return self._lines.get(timeout=self._script_seconds + SLACK_SECONDS)
+        except queue.Empty:
+            self.quit()
+            raise WebDriverException(f"the Firefox driver did not answer {command}") from None
 
     def call(self, command, **params):
         with self._lock:
@@ -45,7 +66,7 @@ class FirefoxDriver:
                 self._process.stdin.flush()
             except BrokenPipeError:
                 pass  # told below, from the answer that never comes
-            line = self._process.stdout.readline()
+            line = self._answer(command)
         if not line:
             raise WebDriverException(
                 f"the Firefox driver ended (status {self._process.wait()}) during {command}")
@@ -73,6 +94,7 @@ class FirefoxDriver:
 
     def set_script_timeout(self, seconds):
         self.call("timeout", milliseconds=int(seconds * 1000))
+        self._script_seconds = seconds
 
     def find_element(self, by, value):
         selectors = {"css selector": value, "id": f'[id="{value}"]'}
@@ -112,10 +134,20 @@ class FirefoxDriver:
         raise SystemExit(SKIPPED)
 
     def quit(self):
+        """Ends Firefox and the driver; a driver that does not end when asked
+        is ended (SIGTERM first: puppeteer then closes Firefox with it)."""
+        if self._process.poll() is not None:
+            return
         try:
             self._process.stdin.write(json.dumps({"command": "quit"}) + "\n")
             self._process.stdin.close()
             self._process.wait(timeout=30)
-        except (BrokenPipeError, subprocess.TimeoutExpired):
+            return
+        except (BrokenPipeError, OSError, subprocess.TimeoutExpired):
+            pass
+        self._process.terminate()
+        try:
+            self._process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
             self._process.kill()
             self._process.wait()
