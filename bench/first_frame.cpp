@@ -68,16 +68,20 @@ std::vector<pid_t> Children()
     return children;
 }
 
-// Reaps what has ended, then ends and reaps what still runs; returns how many
-// were running.
+// Reaps what has ended, then ends and reaps what still runs (and what that
+// leaves as it ends); returns how many were running.
 int EndLeftovers()
 {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    std::set<pid_t> ended;
+    for (;;) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        const std::vector<pid_t> left = Children();
+        if (left.empty()) return static_cast<int>(ended.size());
+        for (const pid_t pid : left) kill(pid, SIGKILL);  // nothing can hold the end up
+        for (const pid_t pid : left) waitpid(pid, nullptr, 0);
+        ended.insert(left.begin(), left.end());
     }
-    const std::vector<pid_t> left = Children();
-    for (const pid_t pid : left) kill(pid, SIGTERM);
-    for (const pid_t pid : left) waitpid(pid, nullptr, 0);
-    return static_cast<int>(left.size());
 }
 
 }  // namespace

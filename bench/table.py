@@ -74,10 +74,11 @@ def fmt(value, unit):
 rows = []
 
 
-def row(measure, quiz, baseline=NONE, unit="ms", goal="", judged="", check=None):
+def row(measure, quiz, baseline=NONE, unit="ms", goal="", judged="", check=None, ratio=True):
     """`check(quiz, baseline, ratio)` says whether the goal is met, from the
-    figure named in `judged`."""
-    ratio = quiz.median / baseline.median if quiz.median is not None and baseline.median else None
+    figure named in `judged`; `ratio` False for counts."""
+    ratio = quiz.median / baseline.median \
+        if ratio and quiz.median is not None and baseline.median else None
     met = ""
     if check is not None and quiz.median is not None:
         met = "yes" if check(quiz, baseline, ratio) else "**no**"
@@ -139,17 +140,23 @@ for platform, name in (("offscreen", "qt_offscreen_turns.json"), ("Xvfb", "qt_xv
         row("Page turn to first frame, Qt Xvfb: quiz within one 60 Hz frame", recreate,
             goal="≤ 16.7 ms", judged="quiz p95", check=quiz_p95_at_most(16.7))
 
+def left_row(platform, quiz_file, bare_file):
+    """Like for like: neither start may leave a process behind (a session
+    bus autolaunched, say), which would also cost its start more."""
+    quiz, bare = lines(quiz_file), lines(bare_file)
+    if os.path.exists(path(quiz_file)):
+        row(f"Processes left running by the start, {platform}, all {len(quiz)} starts: quiz / "
+            "bare Qt window", Figures(value=sum(quiz)), Figures(value=sum(bare)), unit="",
+            goal="0 for both", judged="every start",
+            check=lambda q, b, r: q.median == 0 and b.median == 0, ratio=False)
+
+
 # Start-up on a bare Xvfb, the two programs interleaved.
 start_quiz, start_bare = lines("startup_quiz"), lines("startup_bare")
 if start_quiz and start_bare:
     row("Start-up to first frame, Xvfb: quiz / bare Qt window", Figures(start_quiz),
         Figures(start_bare), goal="≤ 1.1", judged=RATIO, check=ratio_at_most(1.1))
-    # Like for like: neither start may leave a process behind (a session bus).
-    left_quiz, left_bare = lines("left_quiz"), lines("left_bare")
-    row(f"Processes left running by the start, all {len(left_quiz)} starts: quiz / bare Qt window",
-        Figures(value=sum(left_quiz)), Figures(value=sum(left_bare)), unit="",
-        goal="0 for both", judged="every start",
-        check=lambda q, b, r: q.median == 0 and b.median == 0)
+    left_row("Xvfb", "left_quiz", "left_bare")
 rss_quiz, rss_bare = lines("rss_quiz"), lines("rss_bare")
 if rss_quiz and rss_bare:
     row("Peak RSS to first frame, Xvfb: quiz / bare Qt window", Figures(rss_quiz),
@@ -234,6 +241,7 @@ else:
     if quiz and bare:
         row(wayland_measure, Figures(quiz), Figures(bare), goal="≤ 1.1", judged=RATIO,
             check=ratio_at_most(1.1))
+        left_row("Wayland", "wayland_left_quiz", "wayland_left_bare")
 
 print("| Measure | quiz median | quiz p95 | quiz max | baseline median | baseline p95 "
       "| baseline max | ratio | goal | judged on | met |")
