@@ -25,11 +25,19 @@ time_both() {
     : >"$out/wine_${name}_quiz"
     : >"$out/wine_${name}_bare"
     while ((done < count)); do
-        local n=$((count - done < each ? count - done : each))
-        wine "$driver" "$mode" "$quiz" "$n" >>"$out/wine_${name}_quiz"
-        wine "$driver" "$mode" "$bare" "$n" >>"$out/wine_${name}_bare"
+        local n=$((count - done < each ? count - done : each)) program
+        for program in quiz bare; do
+            # The driver says on standard output why it failed.
+            if ! wine "$driver" "$mode" "${!program}" "$n" >"$out/wine_one"; then
+                echo "wine-bench: $mode of $program failed:" >&2
+                cat "$out/wine_one" >&2
+                return 1
+            fi
+            cat "$out/wine_one" >>"$out/wine_${name}_$program"
+        done
         done=$((done + n))
     done
+    rm -f "$out/wine_one"
     for program in quiz bare; do
         echo "$program: $(tr '\n' ' ' <"$out/wine_${name}_$program")" >&2
     done
