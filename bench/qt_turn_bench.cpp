@@ -42,6 +42,7 @@ struct TurnRecord {
     std::vector<double> Reported() const
     {
         std::vector<double> turns;
+        if (Runs.empty()) return turns;  // not run (filtered out)
         for (const Run& run : Runs) {
             if (run.Size == Runs.back().Size) turns.insert(turns.end(), run.Ms.begin(), run.Ms.end());
         }

@@ -105,11 +105,13 @@ def quiz_p95_at_most(limit):
 
 
 def gbench(data, run, field="items_per_second"):
-    """A Google Benchmark median (of its repetitions)."""
-    for b in data["benchmarks"] if data else []:
-        if b.get("run_name", "").startswith(run) and b.get("aggregate_name") == "median":
+    """A Google Benchmark median (of its repetitions), or with one repetition
+    (no aggregates) its one figure."""
+    ours = [b for b in (data["benchmarks"] if data else []) if b.get("run_name", "").startswith(run)]
+    for b in ours:
+        if b.get("aggregate_name") == "median":
             return b.get(field)
-    return None
+    return ours[0].get(field) if len(ours) == 1 else None
 
 
 def per_item_ns(data, run):
