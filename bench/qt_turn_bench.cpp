@@ -44,7 +44,9 @@ struct TurnRecord {
         std::vector<double> turns;
         if (Runs.empty()) return turns;  // not run (filtered out)
         for (const Run& run : Runs) {
-            if (run.Size == Runs.back().Size) turns.insert(turns.end(), run.Ms.begin(), run.Ms.end());
+            if (run.Size == Runs.back().Size) {
+                turns.insert(turns.end(), run.Ms.begin(), run.Ms.end());
+            }
         }
         return turns;
     }
@@ -161,9 +163,10 @@ int main(int argc, char** argv)
     std::map<std::string, TurnRecord> records;
     auto add = [&](const char* name, void (*turns)(benchmark::State&, TurnRecord&)) {
         TurnRecord& record = records[name];
-        benchmark::RegisterBenchmark(name, [turns, &record](benchmark::State& state) {
-            turns(state, record);
-        })->UseManualTime()->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(
+            name, [turns, &record](benchmark::State& state) { turns(state, record); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     };
     add("QtPageTurn/recreate", QtPageTurn<window::Form1>);
     add("QtPageTurn/in_place", QtPageTurn<bench::InPlaceForm1>);
