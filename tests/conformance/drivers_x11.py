@@ -186,8 +186,9 @@ class X11Driver:
                  "button": control("Command1", nth(pyatspi.ROLE_PUSH_BUTTON, 0))}
         shown["focus"] = focus
         shown["windows"] = len(mapped)
-        active_window = self.run.active()
-        agree = len(frames) == len(mapped) and active_window in mapped
+        # The tree has caught up with the server: as many windows showing as
+        # mapped, and the one the window manager made active is active in it.
+        agree = len(frames) == len(mapped) and self.run.active() in mapped and len(active) == 1
         return shown, nodes, agree
 
     def reading(self):
