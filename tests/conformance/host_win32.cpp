@@ -214,8 +214,8 @@ private:
             if (window == nullptr) return control;
             control.Caption = Text(window);
             control.Visible = IsWindowVisible(window) != 0;
-            control.Selected = id != window::Label1 && id != window::Command1 &&
-                               SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            control.Selected =
+                IsOption(id) && SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED;
             return control;
         };
         shown.Label = read(window::Label1);
@@ -232,6 +232,11 @@ private:
             }
         }
         return shown;
+    }
+
+    static bool IsOption(winsys::ControlId id)
+    {
+        return window::Form1Design().Controls[id].Kind == winsys::ControlKind::OptionButton;
     }
 
     std::optional<winsys::ControlId> IdOf(const std::string& name) const
@@ -251,8 +256,7 @@ private:
         const HWND control = id ? ControlOf(Form(), *id) : nullptr;
         RECT box{};
         if (control == nullptr || GetWindowRect(control, &box) == 0) return std::nullopt;
-        const bool option = ClassName(control) == L"Button" &&
-                            *id != window::Command1;
+        const bool option = IsOption(*id);
         const LONG x = option ? box.left + std::min<LONG>(8, (box.right - box.left) / 2)
                               : (box.left + box.right) / 2;
         return POINT{x, (box.top + box.bottom) / 2};
