@@ -4,6 +4,9 @@ end, through its driver (drivers.py). Usage:
 
     conformance.py host PROGRAM [ARG...]   a conformance host program
     conformance.py term QUIZ-TEXT          the terminal program
+    conformance.py x11 ...                 the Qt program on an X11 desktop (drivers_x11.py)
+    conformance.py web PAGE OVERFLOW-PAGE [--engine firefox]
+                                           the web page in a browser (drivers_web.py)
     conformance.py x11 QUIZ X11_WATCH X11_DRIVE
                                            the Qt program on an X11 desktop
 
@@ -29,6 +32,9 @@ def make_driver(kind, args):
         from drivers_x11 import X11Driver, enter_desktop
         enter_desktop()
         return lambda: X11Driver(*args[:3])
+    if kind == "web":
+        import drivers_web  # takes a browser's --engine out of the command line
+        return drivers_web.make([a for a in sys.argv[2:]])
     sys.exit(f"conformance.py: no driver named {kind!r}")
 
 
