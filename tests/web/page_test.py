@@ -9,6 +9,9 @@
   page_test.py PAGE_FOLDER requests
   page_test.py PAGE_FOLDER fault overflow|start-up
   page_test.py PAGE_FOLDER missing-program     (served without its quiz.wasm)
+  page_test.py PAGE_FOLDER load-fault FAULT     (one of LOAD_FAULTS)
+  page_test.py PAGE_FOLDER wrong-type          (quiz.wasm served as another type)
+  page_test.py PAGE_FOLDER loading             (quiz.wasm held back a while)
 
 ANSWERS is ten comma-separated answers, one a question, each the options
 clicked in order (the last one counts) or '-' for none, as in A,BA,-,C,...
@@ -18,6 +21,7 @@ import os
 import shutil
 import sys
 import tempfile
+import threading
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -71,9 +75,14 @@ def read(driver):
     return driver.execute_script(READ_PAGE)
 
 
+def loaded(driver):
+    return driver.execute_script("return document.documentElement.dataset.load") == "ready"
+
+
 def open_page(driver, server, path=""):
     driver.get(server.base + path)
-    return browser.wait(driver, lambda d: read(d)["count"] == 1 and read(d), "the first window")
+    return browser.wait(driver, lambda d: loaded(d) and read(d)["count"] == 1 and read(d),
+                        "the first window, the program running")
 
 
 def check_page(state, index, score):
@@ -395,7 +404,102 @@ def test_missing_program(driver, server, args):
     check(driver.find_element("id", "load-failed").is_displayed(), "no word of the failure")
 
 
-TESTS = {"missing-program": test_missing_program, "walk": test_walk, "double-click": test_double_click, "keyboard": test_keyboard,
+def remove(name):
+    return lambda folder: os.remove(os.path.join(folder, name))
+
+
+def cut(name):
+    """Keeps the first half of the file, as a transfer cut short does."""
+    def spoil(folder):
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path, "wb") as f:
+            f.write(data[:len(data) // 2])
+    return spoil
+
+
+# How the page is spoiled (None: opened from disk as it is), and what it then
+# says, after 测试无法运行：.
+LOAD_FAULTS = {
+    "from-disk": (None, "这个页面是从磁盘打开的，浏览器不让它加载自己的程序。"
+                        "请用网页服务器提供这个文件夹（例如 scripts/run-web），再打开服务器的地址。"),
+    "no-script": (remove("quiz.js"), "程序文件 quiz.js 没有加载成功。"),
+    "cut-script": (cut("quiz.js"), "程序文件 quiz.js 已损坏，无法运行。"),
+    "no-program": (remove("quiz.wasm"), "程序文件 quiz.wasm 没有加载成功（服务器答复 404）。"),
+    "cut-program": (cut("quiz.wasm"), "程序文件 quiz.wasm 已损坏，无法运行。"),
+    "no-loader": (remove("load.js"), "页面的脚本 load.js 没有加载成功。"),
+}
+
+NOTICES = """
+return [...document.querySelectorAll('.notice')].filter(e => e.checkVisibility({
+    visibilityProperty: true})).map(e => e.textContent.trim());
+"""
+
+
+def test_load_fault(driver, server, args):
+    """Whatever part of the page fails to load, it says which, in place of a
+    window, and is not left saying that it loads."""
+    fault = args[0]
+    if LOAD_FAULTS[fault][0] is None:
+        driver.get("file://" + os.path.join(server.folder, "index.html"))
+    else:
+        driver.get(server.base)
+    expected = "测试无法运行：" + LOAD_FAULTS[fault][1]
+    notices = browser.wait(driver, lambda d: d.execute_script(NOTICES), "a notice")
+    check(notices == [expected], f"notices {notices}, expected {expected!r}")
+    state = read(driver)
+    check(state["count"] == 0, f"{state['count']} windows beside the notice")
+    check(state["status"] == (None if fault == "no-loader" else "1"), f"status {state['status']!r}")
+    check(not driver.find_element("id", "loading").is_displayed(), "still says it is loading")
+
+
+class LoadHandler(browser.QuietHandler):
+    """Serves quiz.wasm as the test sets the server up: with another type
+    (`wasm_type`), or only once `release` is set."""
+
+    def guess_type(self, path):
+        if path.endswith(".wasm") and getattr(self.server, "wasm_type", None):
+            return self.server.wasm_type
+        return super().guess_type(path)
+
+    def do_GET(self):
+        if self.path.endswith("quiz.wasm") and hasattr(self.server, "release"):
+            self.server.release.wait(browser.PATIENCE)
+        super().do_GET()
+
+
+def test_wrong_type(driver, server, args):
+    """quiz.wasm served as application/octet-stream: the quiz runs all the same."""
+    server.wasm_type = "application/octet-stream"
+    state = open_page(driver, server)
+    check_page(state, 0, 0)
+    served = driver.execute_async_script(
+        "fetch('quiz.wasm').then(r => arguments[0](r.headers.get('content-type')))")
+    check(served == server.wasm_type, f"quiz.wasm was served as {served!r}")
+    ActionChains(driver).click(element(driver, ".command")).perform()
+    check_page(turned(driver, state["window"]["handle"]), 1, 0)
+
+
+def test_loading(driver, server, args):
+    """While the program is on its way the page says it is loading, to the
+    eye and to a screen reader; once it runs, no more."""
+    server.release = threading.Event()
+    driver.get(server.base)
+    indicator = driver.find_element("id", "loading")
+    browser.wait(driver, lambda d: indicator.is_displayed(), "the loading indicator")
+    check(not loaded(driver), "the program ran while quiz.wasm was held back")
+    check(any(n[0] == "status" for n in ax_nodes(driver)), "no status node while loading")
+    texts = [n for n in ax_nodes(driver) if n[0] == "StaticText" and n[1] == "正在加载…"]
+    check(texts, "a screen reader is not told that the page loads")
+    server.release.set()
+    state = browser.wait(driver, lambda d: loaded(d) and read(d), "the program running")
+    check_page(state, 0, 0)
+    check(not indicator.is_displayed(), "still says it is loading once the quiz runs")
+
+
+TESTS = {"load-fault": test_load_fault, "wrong-type": test_wrong_type, "loading": test_loading,
+         "missing-program": test_missing_program, "walk": test_walk, "double-click": test_double_click, "keyboard": test_keyboard,
          "close": test_close, "layout": test_layout, "accessibility": test_accessibility,
          "requests": test_requests, "fault": test_fault}
 
@@ -409,8 +513,11 @@ def main():
             os.remove(os.path.join(root, "page", "quiz.wasm"))
         with open(os.path.join(root, "outside.txt"), "w") as f:
             f.write("not the page's\n")
+        if name == "load-fault" and LOAD_FAULTS[args[0]][0] is not None:
+            LOAD_FAULTS[args[0]][0](os.path.join(root, "page"))
         served = root if name == "requests" else os.path.join(root, "page")
-        with browser.serve(served) as server, browser.chromium() as driver:
+        with browser.serve(served, LoadHandler) as server, browser.chromium() as driver:
+            server.folder = os.path.join(root, "page")
             try:
                 TESTS[name](driver, server, args)
             except (Failure, JavascriptException) as failure:

@@ -17,6 +17,11 @@ mergeInto(LibraryManager.library, {
     return element;
   },
 
+  // Loading is over once the program shows a window or a report of its own.
+  $quizReady: function () {
+    if (typeof quizLoader === 'object') quizLoader.ready();
+  },
+
   $quizSetStatus: function (status) {
     document.documentElement.setAttribute('data-exit-status', String(status));
   },
@@ -117,7 +122,7 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  quiz_dom_show__deps: ['$quizDom'],
+  quiz_dom_show__deps: ['$quizDom', '$quizReady'],
   quiz_dom_show: function (handle) {
     var record = quizDom.windows[handle];
     if (!record) return 0;
@@ -128,6 +133,7 @@ mergeInto(LibraryManager.library, {
       var first = record.client.querySelector('input:not([hidden] *), button:not([hidden])');
       (first || record.root).focus({preventScroll: true});
     }
+    quizReady();
     return 1;
   },
 
@@ -172,7 +178,7 @@ mergeInto(LibraryManager.library, {
   },
 
   quiz_dom_fail__deps: ['$quizDom', '$quizText', '$quizElement', '$quizSetStatus',
-                        '$quizShowEnded'],
+                        '$quizShowEnded', '$quizReady'],
   quiz_dom_fail: function (title, titleLength, report, reportLength) {
     for (var handle in quizDom.windows) quizDom.windows[handle].root.remove();
     quizDom.windows = {};
@@ -197,12 +203,14 @@ mergeInto(LibraryManager.library, {
     alert.append(titleBar, body);
     quizDom.desktop.appendChild(alert);
     quizSetStatus(1);
+    quizReady();
     ok.focus({preventScroll: true});
   },
 
-  quiz_dom_end__deps: ['$quizSetStatus', '$quizShowEnded'],
+  quiz_dom_end__deps: ['$quizSetStatus', '$quizShowEnded', '$quizReady'],
   quiz_dom_end: function (status) {
     quizSetStatus(status);
+    quizReady();
     quizShowEnded();
   },
 });
