@@ -187,17 +187,33 @@ def test_double_click(driver, server, args):
     check_page(after, 2, 0)
 
 
+def settled(driver, index):
+    """Waits until the focus has gone from the window to its first control."""
+    first = "button" if index < 2 else "option1"
+    return browser.wait(driver, lambda d: (s := read(d))["window"]["focus"] == first and s,
+                        f"page {index}: the focus on its first control")
+
+
 def test_keyboard(driver, server, args):
-    """Focus, Tab, the arrows and Space or Enter, with no mouse at all."""
+    """Focus, Tab, the arrows and Space or Enter, with no mouse at all: keys
+    typed once the first control has the focus, or at once, while the new
+    window itself still holds it (a key then is the first control's)."""
     answers = parse_answers(args[0])
+    at_once = args[1:] == ["at-once"]
     state = open_page(driver, server)
     score = 0
-    keys = ActionChains(driver)
+    early = 0  # pages whose first key reached the window itself
     for index in range(12):
         check_page(state, index, score)
+        first = "button" if index < 2 else "option1"
+        if at_once:
+            focus = read(driver)["window"]["focus"]
+            check(focus in ("window", first), f"page {index}: focus on {focus} on arrival")
+            early += focus == "window"
+        else:
+            state = settled(driver, index)
         w = state["window"]
         if 2 <= index <= 11:
-            check(w["focus"] == "option1", f"page {index}: focus on {w['focus']} on arrival")
             answer = answers[index - 2]
             check(len(answer) == 1, "one answer a question on the keyboard")
             # Space chooses the focused option; an arrow moves the choice.
@@ -209,15 +225,15 @@ def test_keyboard(driver, server, args):
             check(checked == [c == answer for c in "ABC"], f"page {index}: checked {checked}")
             if answer == quiz_pages.KEY[index - 2]:
                 score += 10
+            # Tab from the focused option, the window's or the one the keys chose.
             ActionChains(driver).send_keys(Keys.TAB).perform()
             check(read(driver)["window"]["focus"] == "button", f"page {index}: Tab missed the button")
-        else:
-            check(w["focus"] == "button", f"page {index}: focus on {w['focus']} on arrival")
-        keys = ActionChains(driver)
-        keys.send_keys(Keys.ENTER if index % 2 == 0 else Keys.SPACE).perform()
+        ActionChains(driver).send_keys(Keys.ENTER if index % 2 == 0 else Keys.SPACE).perform()
         state = turned(driver, w["handle"])
     check_page(state, 12, score)
     check(score == quiz_pages.score_of(answers), "the walk's own score")
+    if at_once:
+        check(early > 0, "no key was typed while a new window held the focus")
 
 
 def test_close(driver, server, args):
@@ -296,8 +312,41 @@ def spoken(text):
     return " ".join(text.split())  # what the accessibility tree makes of blanks
 
 
+FOCUS_RECORDER = """
+window.quizFocus = [];
+document.addEventListener('focusin', event => {
+  const t = event.target, w = t.closest('[data-window]');
+  quizFocus.push([w ? w.dataset.window : null,
+                  t === w ? 'window' : t.type === 'radio' ? 'option'
+                  : t.classList.contains('command') ? 'button' : t.id || t.tagName]);
+}, true);
+"""
+
+
 def test_accessibility(driver, server, args):
-    """Each page as a screen reader gets it from the accessibility tree."""
+    """Each page as a screen reader gets it from the accessibility tree; each
+    new window takes the focus itself (its name and description are spoken)
+    before its first control does; the end notice is spoken with the focus."""
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FOCUS_RECORDER})
+    state = open_page(driver, server)
+    handles = []
+    for index in range(12):
+        handles.append(state["window"]["handle"])
+        settled(driver, index)
+        ActionChains(driver).click(element(driver, ".command")).perform()
+        state = turned(driver, state["window"]["handle"])
+    handles.append(state["window"]["handle"])
+    focus = driver.execute_script("return quizFocus")
+    for index, handle in enumerate(handles):
+        first = ["button"] if index < 2 else [] if index == 12 else ["option"]
+        got = [target for window, target in focus if window == handle][:2]
+        check(got == ["window"] + first, f"page {index}: the focus went to {got}")
+    close_and_check_end(driver)
+    browser.wait(driver, lambda d: d.execute_script("return document.activeElement.id")
+                 == "restart", "the focus on 重新开始")
+    check(("button", "重新开始", "测试已结束。") in ax_nodes(driver),
+          f"the end notice: {[n for n in ax_nodes(driver) if n[0] == 'button']}")
+
     state = open_page(driver, server)
     for index in range(3):
         label, options, button = quiz_pages.page(index)

@@ -43,7 +43,7 @@ mergeInto(LibraryManager.library, {
     quizDom.desktop = document.getElementById('desktop') || document.body;
   },
 
-  quiz_dom_create_window__deps: ['$quizDom', '$quizText', '$quizElement'],
+  quiz_dom_create_window__deps: ['$quizDom', '$quizText', '$quizElement', '$quizForwardKey'],
   quiz_dom_create_window: function (handle, title, titleLength, width, height) {
     if (quizDom.windows[handle]) return 0;
     var root = quizElement('section', 'window');
@@ -65,8 +65,10 @@ mergeInto(LibraryManager.library, {
     close.setAttribute('aria-label', '\u5173\u95ed');  // 关闭
     close.addEventListener('click', function () { _quiz_web_event(handle, -1, 1); });
     root.append(titleBar, client, close);
-    quizDom.windows[handle] = {root: root, client: client, controls: {}, group: null,
-                               lastLabel: null};
+    var record = {root: root, client: client, controls: {}, order: [], group: null,
+                  lastLabel: null, pending: null, settle: 0};
+    root.addEventListener('keydown', function (event) { quizForwardKey(record, event); });
+    quizDom.windows[handle] = record;
     return 1;
   },
 
@@ -119,19 +121,79 @@ mergeInto(LibraryManager.library, {
     style.width = width + 'px';
     style.height = height + 'px';
     record.controls[id] = control;
+    record.order.push(control);  // tab order
     return 1;
   },
 
-  quiz_dom_show__deps: ['$quizDom', '$quizReady'],
+  // The first control that takes the focus, in tab order, as in a newly
+  // activated desktop window.
+  $quizFirstControl: function (record) {
+    for (var i = 0; i < record.order.length; ++i) {
+      var control = record.order[i];
+      if (control.kind !== 0 && !control.element.hidden) return control.input || control.element;
+    }
+    return null;
+  },
+
+  // A screen reader speaks a dialog's name and description when the dialog
+  // itself takes the focus, not when the focus lands inside it: the window
+  // takes it first, its first control a moment later. A key typed in that
+  // moment is the first control's.
+  $quizEnter__deps: ['$quizFirstControl', '$quizSettle'],
+  $quizEnter: function (record) {
+    record.root.focus({preventScroll: true});
+    record.pending = quizFirstControl(record);
+    if (record.pending) record.settle = setTimeout(function () { quizSettle(record); }, 600);
+  },
+
+  $quizSettle: function (record) {
+    var first = record.pending;
+    clearTimeout(record.settle);
+    record.pending = null;
+    // Focusing an option does not choose it. A user who put the focus
+    // elsewhere keeps it there.
+    if (first && document.activeElement === record.root) first.focus({preventScroll: true});
+    return first;
+  },
+
+  // A key that reaches the window itself while its first control is still to
+  // take the focus acts as it would on that control.
+  $quizForwardKey__deps: ['$quizSettle'],
+  $quizForwardKey: function (record, event) {
+    if (event.target !== record.root || !record.pending) return;
+    var first = quizSettle(record);
+    if (document.activeElement !== first) return;
+    var key = event.key;
+    if (first.type === 'radio') {
+      var radios = [].filter.call(record.group.querySelectorAll('input'), function (input) {
+        return !input.parentNode.hidden;
+      });
+      var step = key === 'ArrowDown' || key === 'ArrowRight' ? 1
+               : key === 'ArrowUp' || key === 'ArrowLeft' ? radios.length - 1 : 0;
+      if (step) {
+        var next = radios[(radios.indexOf(first) + step) % radios.length];
+        next.focus({preventScroll: true});
+        next.click();
+      } else if (key === ' ') {
+        first.click();
+      } else {
+        return;  // Tab and the rest go on from the control
+      }
+    } else if (key === ' ' || key === 'Enter') {
+      if (!event.repeat) first.click();
+    } else {
+      return;
+    }
+    event.preventDefault();
+  },
+
+  quiz_dom_show__deps: ['$quizDom', '$quizReady', '$quizEnter'],
   quiz_dom_show: function (handle) {
     var record = quizDom.windows[handle];
     if (!record) return 0;
     if (!record.root.isConnected) {
       quizDom.desktop.appendChild(record.root);
-      // Focus goes to the first control that takes it, as in a newly
-      // activated desktop record; focusing an option does not choose it.
-      var first = record.client.querySelector('input:not([hidden] *), button:not([hidden])');
-      (first || record.root).focus({preventScroll: true});
+      quizEnter(record);
     }
     quizReady();
     return 1;
@@ -141,6 +203,7 @@ mergeInto(LibraryManager.library, {
   quiz_dom_remove: function (handle) {
     var record = quizDom.windows[handle];
     if (!record) return 0;
+    clearTimeout(record.settle);
     record.root.remove();
     delete quizDom.windows[handle];
     return 1;
@@ -180,7 +243,10 @@ mergeInto(LibraryManager.library, {
   quiz_dom_fail__deps: ['$quizDom', '$quizText', '$quizElement', '$quizSetStatus',
                         '$quizShowEnded', '$quizReady'],
   quiz_dom_fail: function (title, titleLength, report, reportLength) {
-    for (var handle in quizDom.windows) quizDom.windows[handle].root.remove();
+    for (var handle in quizDom.windows) {
+      clearTimeout(quizDom.windows[handle].settle);
+      quizDom.windows[handle].root.remove();
+    }
     quizDom.windows = {};
     var alert = quizElement('section', 'window error');
     alert.setAttribute('role', 'alertdialog');
