@@ -301,6 +301,53 @@ def test_layout(driver, server, args):
               f"document order {g['order']}")
 
 
+ZOOMED = """
+const done = arguments[0];
+await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));  // resized
+const w = document.querySelector('[role=dialog]'), r = w.getBoundingClientRect();
+const label = w.querySelector('.label').getBoundingClientRect();
+const html = document.documentElement;
+done({label: label.height, ratio: devicePixelRatio, viewport: [innerWidth, innerHeight],
+      window: [r.left, r.right, r.bottom + scrollY],
+      scroll: [html.scrollWidth, html.scrollHeight]});
+"""
+
+
+def zoom_to(driver, width, height, zoom):
+    """The browser's zoom as it is to the page: the window's size in device
+    pixels, CSS pixels `zoom` device pixels each."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": round(width / zoom), "height": round(height / zoom),
+        "deviceScaleFactor": zoom, "mobile": False})
+    return browser.wait(driver, lambda d: (g := d.execute_async_script(ZOOMED))
+                        ["viewport"] == [round(width / zoom), round(height / zoom)] and g,
+                        f"{width} x {height} at {zoom * 100:.0f} %")
+
+
+def test_zoom(driver, server, args):
+    """The browser's zoom grows the text on a 1366 x 650 window as much as
+    it zooms, up to 200 % (the window is scaled down only to fit the width);
+    nothing scrolls sideways, down to 320 CSS pixels, and a window taller
+    than the viewport can be scrolled to its end."""
+    open_page(driver, server)
+    for _ in range(2):
+        ActionChains(driver).click(element(driver, ".command")).perform()
+    browser.wait(driver, lambda d: read(d)["window"]["label"].startswith("第1题"), "question 1")
+    base = zoom_to(driver, 1366, 650, 1)["label"]
+    # The window's size, the zoom, how much the text must grow at least (320
+    # CSS pixels wide, the window is scaled down to fit).
+    for width, height, zoom, least in ((1366, 650, 2, 2), (1366, 650, 3, 2), (1366, 650, 4, 2),
+                                       (1280, 1024, 4, 1), (640, 480, 2, 1)):
+        g = zoom_to(driver, width, height, zoom)
+        growth = g["label"] * g["ratio"] / base
+        what = f"{width} x {height} at {zoom * 100} %"
+        check(growth >= least - 0.01, f"{what}: the text grew {growth:.2f} times")
+        check(g["scroll"][0] <= g["viewport"][0], f"{what}: scrolls sideways, {g}")
+        left, right, bottom = g["window"]
+        check(left >= 0 and right <= g["viewport"][0], f"{what}: the window is cut, {g}")
+        check(bottom <= g["scroll"][1] + 0.5, f"{what}: the window's end cannot be reached, {g}")
+
+
 def ax_nodes(driver):
     tree = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
     value = lambda node, key: (node.get(key) or {}).get("value", "")  # noqa: E731
@@ -547,7 +594,7 @@ def test_loading(driver, server, args):
     check(not indicator.is_displayed(), "still says it is loading once the quiz runs")
 
 
-TESTS = {"load-fault": test_load_fault, "wrong-type": test_wrong_type, "loading": test_loading,
+TESTS = {"zoom": test_zoom, "load-fault": test_load_fault, "wrong-type": test_wrong_type, "loading": test_loading,
          "missing-program": test_missing_program, "walk": test_walk, "double-click": test_double_click, "keyboard": test_keyboard,
          "close": test_close, "layout": test_layout, "accessibility": test_accessibility,
          "requests": test_requests, "fault": test_fault}
