@@ -117,7 +117,10 @@ def main():
             navigate(driver, quiz.base)
             for page in range(12):
                 button = driver.find_element("css selector", "[role=dialog] .command")
-                ActionChains(driver).click(button).perform()
+                # Each press apart from the last: quick presses at one place
+                # are one multi-click, which turns one page.
+                ActionChains(driver).move_to_element_with_offset(
+                    button, 8 if page % 2 else -8, 0).click().perform()
                 browser.wait(driver, lambda d: len(d.execute_script(
                     "return quizTurns")) == page + 1, "the turn's frame")
             timed += driver.execute_script("return quizTurns")

@@ -16,12 +16,14 @@
 ANSWERS is ten comma-separated answers, one a question, each the options
 clicked in order (the last one counts) or '-' for none, as in A,BA,-,C,...
 """
+import itertools
 import json
 import os
 import shutil
 import sys
 import tempfile
 import threading
+import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -120,6 +122,18 @@ def element(driver, selector):
     return driver.find_element("css selector", "[role=dialog] " + selector)
 
 
+PRESSES = itertools.count()
+
+
+def press_button(driver, double=False):
+    """Clicks the window's button, each press 16 pixels from the one before:
+    two quick presses at one place are one double click, however a test
+    meant them, and the second would turn no page."""
+    side = 8 if next(PRESSES) % 2 else -8
+    actions = ActionChains(driver).move_to_element_with_offset(element(driver, ".command"), side, 0)
+    (actions.double_click() if double else actions.click()).perform()
+
+
 def parse_answers(text):
     answers = text.split(",")
     check(len(answers) == 10, "ten answers expected")
@@ -142,9 +156,7 @@ def walk(driver, server, answers, press="click"):
             check(checked == [c == final for c in "ABC"], f"page {index}: checked {checked}")
             if final == quiz_pages.KEY[index - 2]:
                 score += 10
-        button = element(driver, ".command")
-        actions = ActionChains(driver)
-        (actions.double_click if press == "double-click" else actions.click)(button).perform()
+        press_button(driver, double=press == "double-click")
         state = turned(driver, state["window"]["handle"])
         if press == "double-click":
             # The second click must not have turned a second page.
@@ -194,6 +206,64 @@ def settled(driver, index):
                         f"page {index}: the focus on its first control")
 
 
+# Presses on the window's button, each (pointer, seconds after the first,
+# pixels right of the button's centre), and how many pages they turn: the
+# rest of a multi-click or multi-tap that turned the page turns none, however
+# the browser counts its clicks (Firefox counts 1 for every tap); a press of
+# another pointer, far from the first or after the interval is a press.
+PRESS_CASES = {
+    "double click, counted 1 each": ([("mouse", 0, 0), ("mouse", 0.15, 0)], 1),
+    "triple click, counted 1 each": ([("mouse", 0, 0), ("mouse", 0.15, 0), ("mouse", 0.3, 0)], 1),
+    "double tap": ([("touch", 0, 0), ("touch", 0.15, 0)], 1),
+    "double tap, a finger's breadth apart": ([("touch", 0, -6), ("touch", 0.15, 6)], 1),
+    "triple tap": ([("touch", 0, 0), ("touch", 0.15, 0), ("touch", 0.3, 0)], 1),
+    "tap, then a click": ([("touch", 0, 0), ("mouse", 0.15, 0)], 2),
+    "two taps apart": ([("touch", 0, -20), ("touch", 0.15, 20)], 2),
+    "two taps after the interval": ([("touch", 0, 0), ("touch", 0.7, 0)], 2),
+}
+
+
+def dispatch_press(driver, pointer, at, x, y):
+    """One press and release through DevTools, as the input device makes
+    them, time stamped `at` (seconds of the epoch); a mouse's click counts 1."""
+    if pointer == "mouse":
+        for kind in ("mousePressed", "mouseReleased"):
+            driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": x, "y": y, "button": "left", "clickCount": 1,
+                "timestamp": at})
+    else:
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touchStart", "touchPoints": [{"x": x, "y": y}], "timestamp": at})
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touchEnd", "touchPoints": [], "timestamp": at + 0.03})
+
+
+def test_presses(driver, server, args):
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
+    failures = []
+    for name, (presses, pages) in PRESS_CASES.items():
+        open_page(driver, server)
+        box = driver.execute_script(
+            "const r = document.querySelector('[role=dialog] .command').getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];")
+        start = time.time()
+        for pointer, after, right in presses:
+            if start + after > time.time():
+                time.sleep(start + after - time.time())  # the time stamp is no later than now
+            dispatch_press(driver, pointer, start + after, box[0] + right, box[1])
+        # A press of its own, long after and elsewhere: once its page is up,
+        # everything before it was handled.
+        time.sleep(0.6)
+        dispatch_press(driver, "mouse", time.time(), box[0] + 30, box[1])
+        labels = [quiz_pages.page(i)[0] for i in range(len(presses) + 3)]
+        state = browser.wait(driver, lambda d: (s := read(d))["window"]["label"] in labels[1:]
+                             and s, f"{name}: the page after the last press")
+        turned_pages = labels.index(state["window"]["label"]) - 1
+        if turned_pages != pages:
+            failures.append(f"{name}: {turned_pages} pages turned, expected {pages}")
+    check(not failures, "; ".join(failures))
+
+
 def test_keyboard(driver, server, args):
     """Focus, Tab, the arrows and Space or Enter, with no mouse at all: keys
     typed once the first control has the focus, or at once, while the new
@@ -241,7 +311,7 @@ def test_close(driver, server, args):
     to start again, which begins on the first page."""
     state = open_page(driver, server)
     for index in range(int(args[0])):
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
         state = turned(driver, state["window"]["handle"])
     close_and_check_end(driver)
     ActionChains(driver).click(driver.find_element("id", "restart")).perform()
@@ -274,8 +344,8 @@ def test_layout(driver, server, args):
     """The design's sizes and places, centred; on a narrow screen scaled as a
     whole, with nothing to scroll."""
     open_page(driver, server)
-    ActionChains(driver).click(element(driver, ".command")).perform()
-    ActionChains(driver).click(element(driver, ".command")).perform()
+    press_button(driver)
+    press_button(driver)
     browser.wait(driver, lambda d: read(d)["window"]["label"].startswith("第1题"), "question 1")
     for width, height in ((1280, 800), (360, 640)):
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
@@ -331,7 +401,7 @@ def test_zoom(driver, server, args):
     than the viewport can be scrolled to its end."""
     open_page(driver, server)
     for _ in range(2):
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
     browser.wait(driver, lambda d: read(d)["window"]["label"].startswith("第1题"), "question 1")
     base = zoom_to(driver, 1366, 650, 1)["label"]
     # The window's size, the zoom, how much the text must grow at least (320
@@ -380,7 +450,7 @@ def test_accessibility(driver, server, args):
     for index in range(12):
         handles.append(state["window"]["handle"])
         settled(driver, index)
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
         state = turned(driver, state["window"]["handle"])
     handles.append(state["window"]["handle"])
     focus = driver.execute_script("return quizFocus")
@@ -413,10 +483,10 @@ def test_accessibility(driver, server, args):
             radios = [n[1] for n in nodes if n[0] == "radio"]
             check(radios == [spoken(o) for o in options], f"page {index}: radios {radios}")
         check(sum(n[0] == "dialog" for n in nodes) == 1, f"page {index}: not one dialog")
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
         state = turned(driver, state["window"]["handle"])
     for _ in range(3, 12):
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
         state = turned(driver, state["window"]["handle"])
     # The result page: its text and the close box, nothing else to act on.
     nodes = ax_nodes(driver)
@@ -432,7 +502,7 @@ def test_requests(driver, server, args):
     driver.get_log("performance")  # what the browser did before the page
     state = open_page(driver, server, "page/")
     for _ in range(3):
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
         state = turned(driver, state["window"]["handle"])
     close_and_check_end(driver)
     urls = []
@@ -477,7 +547,7 @@ def test_fault(driver, server, args):
     if kind == "overflow":
         state = browser.wait(driver, lambda d: read(d)["count"] == 1 and read(d), "a window")
         check(state["window"]["label"] == "Label1", "the design state on a page of no number")
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
     state = browser.wait(driver, lambda d: (s := read(d))["alerts"] and s, "the report")
     check(state["count"] == 0, f"{state['count']} windows left after the error")
     check(state["alerts"] == [{"title": "运行时错误", "report": FAULT_REPORTS[kind]}],
@@ -573,7 +643,7 @@ def test_wrong_type(driver, server, args):
     served = driver.execute_async_script(
         "fetch('quiz.wasm').then(r => arguments[0](r.headers.get('content-type')))")
     check(served == server.wasm_type, f"quiz.wasm was served as {served!r}")
-    ActionChains(driver).click(element(driver, ".command")).perform()
+    press_button(driver)
     check_page(turned(driver, state["window"]["handle"]), 1, 0)
 
 
@@ -594,7 +664,7 @@ def test_loading(driver, server, args):
     check(not indicator.is_displayed(), "still says it is loading once the quiz runs")
 
 
-TESTS = {"zoom": test_zoom, "load-fault": test_load_fault, "wrong-type": test_wrong_type, "loading": test_loading,
+TESTS = {"presses": test_presses, "zoom": test_zoom, "load-fault": test_load_fault, "wrong-type": test_wrong_type, "loading": test_loading,
          "missing-program": test_missing_program, "walk": test_walk, "double-click": test_double_click, "keyboard": test_keyboard,
          "close": test_close, "layout": test_layout, "accessibility": test_accessibility,
          "requests": test_requests, "fault": test_fault}

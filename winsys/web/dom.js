@@ -38,9 +38,40 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  quiz_dom_start__deps: ['$quizDom'],
+  // Every press and release goes through the turn's input rules before the
+  // browser acts on it. The rest of a double click or a double tap that
+  // turned the page lands on the new page, and its click is no one's: it
+  // neither presses a button nor chooses an option. (A click's count cannot
+  // tell: Firefox counts 1 for every tap.)
+  $quizWatchInput__deps: ['$quizDom'],
+  $quizWatchInput: function () {
+    var kinds = {mouse: 0, pen: 1, touch: 2};
+    function pointer(release) {
+      return function (event) {
+        var kind = kinds[event.pointerType] || 0;
+        if (!_quiz_web_pointer(release, event.timeStamp, event.clientX, event.clientY,
+                               event.button, kind)) {
+          quizDom.dropClick = true;
+        } else if (!release) {
+          quizDom.dropClick = false;
+        }
+      };
+    }
+    addEventListener('pointerdown', pointer(0), true);
+    addEventListener('pointerup', pointer(1), true);
+    addEventListener('keydown', function () { _quiz_web_key(); }, true);
+    addEventListener('click', function (event) {
+      if (!quizDom.dropClick) return;
+      quizDom.dropClick = false;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }, true);
+  },
+
+  quiz_dom_start__deps: ['$quizDom', '$quizWatchInput'],
   quiz_dom_start: function () {
     quizDom.desktop = document.getElementById('desktop') || document.body;
+    quizWatchInput();
   },
 
   quiz_dom_create_window__deps: ['$quizDom', '$quizText', '$quizElement', '$quizForwardKey'],
@@ -104,13 +135,7 @@ mergeInto(LibraryManager.library, {
     } else if (kind === 2) {  // command button
       control.element = control.text = quizElement('button', 'control command', text);
       control.element.type = 'button';
-      control.element.addEventListener('click', function (event) {
-        // A click counted as the second (or later) of a double click began
-        // on an earlier window's button, whose first click turned the page:
-        // it is no press of this button. A keyboard press counts 0.
-        if (event.detail > 1) return;
-        _quiz_web_event(handle, id, 0);
-      });
+      control.element.addEventListener('click', function () { _quiz_web_event(handle, id, 0); });
       record.client.appendChild(control.element);
     } else {
       return 0;

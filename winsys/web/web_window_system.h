@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "winsys/input_rules.h"
 #include "winsys/window_system.h"
 
 namespace winsys::web {
@@ -32,6 +33,11 @@ public:
 
     // The page's events come in here, through the one running instance.
     static void Deliver(int window, int control, Event event);
+    // Every press and release of a pointer on the page, before the browser
+    // acts on it: false when it is the tail of the press that turned the page,
+    // which the page then drops.
+    static bool Pointer(bool release, const PointerEvent& event);
+    static void Key();
 
 private:
     struct LoadedWindow {
@@ -54,6 +60,7 @@ private:
 
     static WebWindowSystem* instance_;
 
+    TurnInputRules inputRules_;
     std::vector<LoadedWindow> loaded_;
     int nextHandle_ = 1;
     bool ended_ = false;
