@@ -12,6 +12,10 @@
   page_test.py PAGE_FOLDER load-fault FAULT     (one of LOAD_FAULTS)
   page_test.py PAGE_FOLDER wrong-type          (quiz.wasm served as another type)
   page_test.py PAGE_FOLDER loading             (quiz.wasm held back a while)
+  page_test.py PAGE_FOLDER first-page
+  page_test.py PAGE_FOLDER early-press command|close
+  page_test.py PAGE_FOLDER presses
+  page_test.py PAGE_FOLDER zoom
 
 ANSWERS is ten comma-separated answers, one a question, each the options
 clicked in order (the last one counts) or '-' for none, as in A,BA,-,C,...
@@ -24,6 +28,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.request
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -615,7 +620,10 @@ def test_load_fault(driver, server, args):
     notices = browser.wait(driver, lambda d: d.execute_script(NOTICES), "a notice")
     check(notices == [expected], f"notices {notices}, expected {expected!r}")
     state = read(driver)
-    check(state["count"] == 0, f"{state['count']} windows beside the notice")
+    shown = driver.execute_script("return [...document.querySelectorAll('[role=dialog]')]"
+                                  ".filter(w => w.checkVisibility({visibilityProperty: true}))"
+                                  ".length")
+    check(shown == 0, f"{shown} windows beside the notice")
     check(state["status"] == (None if fault == "no-loader" else "1"), f"status {state['status']!r}")
     check(not driver.find_element("id", "loading").is_displayed(), "still says it is loading")
 
@@ -664,7 +672,73 @@ def test_loading(driver, server, args):
     check(not indicator.is_displayed(), "still says it is loading once the quiz runs")
 
 
-TESTS = {"presses": test_presses, "zoom": test_zoom, "load-fault": test_load_fault, "wrong-type": test_wrong_type, "loading": test_loading,
+def test_first_page(driver, server, args):
+    """The first page is in the page's HTML: there before any script runs,
+    and shown with scripts off, in the design's places; the program takes
+    that very window over."""
+    source = urllib.request.urlopen(server.base, timeout=browser.PATIENCE).read().decode()
+    label, _, button = quiz_pages.page(0)
+    for text in ('role="dialog"', ">Form1<", f">{label}<", f">{button}<"):
+        check(text in source, f"the page's HTML has no {text}")
+    driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+    driver.get(server.base)
+    state = read(driver)
+    check_page(state, 0, 0)
+    check(state["status"] is None and not loaded(driver), "a script ran")
+    notices = driver.execute_script(NOTICES)
+    check(notices == ["这个测试需要启用 JavaScript。"], f"with scripts off the page says {notices}")
+    check(not driver.find_element("id", "loading").is_displayed(), "loading, with scripts off")
+    # Scripts off, no animation frame comes: the boxes as laid out now.
+    boxes = driver.execute_script("""
+        const box = el => { const r = el.getBoundingClientRect();
+                            return [r.left, r.top, r.width, r.height]; };
+        return ['.client', '.label', '.command'].map(
+            s => box(document.querySelector('[role=dialog] ' + s)));""")
+    client = boxes[0]
+    for selector, actual in zip((".label", ".command"), boxes[1:]):
+        design = DESIGN[selector]
+        placed = [actual[0] - client[0], actual[1] - client[1], actual[2], actual[3]]
+        check(all(abs(a - d) < 0.5 for a, d in zip(placed, design)),
+              f"{selector} at {placed}, designed {design}")
+    driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
+
+    server.release = threading.Event()
+    driver.get(server.base)
+    driver.execute_script("document.querySelector('[role=dialog]').quizMark = 'from the HTML'")
+    server.release.set()
+    state = browser.wait(driver, lambda d: loaded(d) and read(d), "the program running")
+    check_page(state, 0, 0)
+    check(driver.execute_script("return document.querySelector('[role=dialog]').quizMark")
+          == "from the HTML", "the program built another first window")
+    press_button(driver)
+    check_page(turned(driver, state["window"]["handle"]), 1, 0)
+
+
+def test_early_press(driver, server, args):
+    """A press on the first window's button (or close box) before the program
+    has taken over says at once that the page loads, and is made once it runs:
+    one page turned (or the quiz ended)."""
+    server.release = threading.Event()
+    driver.get(server.base)
+    check(read(driver)["count"] == 1, "no first window before the program runs")
+    target = ".close" if args[0] == "close" else ".command"
+    ActionChains(driver).click(element(driver, target)).perform()
+    check(driver.find_element("id", "loading").is_displayed(), "a press waits, unannounced")
+    check(not loaded(driver), "the program ran while quiz.wasm was held back")
+    server.release.set()
+    if args[0] == "close":
+        state = browser.wait(driver, lambda d: (s := read(d))["count"] == 0 and s, "the end")
+        check(state["status"] == "0" and state["ended"], f"after the close box: {state}")
+    else:
+        state = browser.wait(driver, lambda d: loaded(d) and (s := read(d))["window"]["label"]
+                             != quiz_pages.page(0)[0] and s, "the press made")
+        check_page(state, 1, 0)
+        settled(driver, 1)
+        check_page(read(driver), 1, 0)  # and no second page
+    check(not driver.find_element("id", "loading").is_displayed(), "still says it is loading")
+
+
+TESTS = {"first-page": test_first_page, "early-press": test_early_press, "presses": test_presses, "zoom": test_zoom, "load-fault": test_load_fault, "wrong-type": test_wrong_type, "loading": test_loading,
          "missing-program": test_missing_program, "walk": test_walk, "double-click": test_double_click, "keyboard": test_keyboard,
          "close": test_close, "layout": test_layout, "accessibility": test_accessibility,
          "requests": test_requests, "fault": test_fault}

@@ -74,73 +74,109 @@ mergeInto(LibraryManager.library, {
     quizWatchInput();
   },
 
-  quiz_dom_create_window__deps: ['$quizDom', '$quizText', '$quizElement', '$quizForwardKey'],
+  // The page's HTML carries the first window as the program builds it
+  // (first_page.js), so that it shows before the program runs: the program
+  // takes that window for its start-up window instead of building one. Every
+  // later window is built here.
+  $quizAdoptable__deps: ['$quizDom'],
+  $quizAdoptable: function (handle) {
+    if (quizDom.adopted) return null;
+    quizDom.adopted = true;
+    var root = document.getElementById('window-' + handle);
+    return root && root.parentNode === quizDom.desktop ? root : null;
+  },
+
+  // The element of a part of an adopted window, in its design state (shown),
+  // or a new one.
+  $quizPart__deps: ['$quizElement'],
+  $quizPart: function (record, id, tag, className, text) {
+    var part = record.adopted && document.getElementById(id);
+    if (part && part.closest('.window') === record.root) {
+      part.hidden = false;
+      return part;
+    }
+    part = quizElement(tag, className, text);
+    part.id = id;
+    return part;
+  },
+
+  quiz_dom_create_window__deps: ['$quizDom', '$quizText', '$quizElement', '$quizForwardKey',
+                                 '$quizAdoptable', '$quizPart'],
   quiz_dom_create_window: function (handle, title, titleLength, width, height) {
     if (quizDom.windows[handle]) return 0;
-    var root = quizElement('section', 'window');
+    var adopted = quizAdoptable(handle);
+    var record = {root: adopted, adopted: !!adopted, controls: {}, order: [], group: null,
+                  lastLabel: null, pending: null, settle: 0};
+    var root = record.root = quizPart(record, 'window-' + handle, 'section', 'window');
     root.setAttribute('role', 'dialog');
     root.setAttribute('aria-labelledby', 'window-title-' + handle);
     root.tabIndex = -1;
     root.dataset.window = String(handle);
-    var titleBar = quizElement('div', 'titlebar');
-    var titleText = quizElement('span', 'title', quizText(title, titleLength));
-    titleText.id = 'window-title-' + handle;
-    titleBar.appendChild(titleText);
+    var titleText = quizPart(record, 'window-title-' + handle, 'span', 'title');
+    titleText.textContent = quizText(title, titleLength);
     // The style sheet sizes the client area, and scales the window to fit.
     root.style.setProperty('--client-width', width + 'px');
     root.style.setProperty('--client-height', height + 'px');
-    var client = quizElement('div', 'client');
+    record.client = quizPart(record, 'window-' + handle + '-client', 'div', 'client');
     // The close box comes after the controls, so Tab reaches it last.
-    var close = quizElement('button', 'close', '\u00d7');
+    var close = quizPart(record, 'window-' + handle + '-close', 'button', 'close', '\u00d7');
     close.type = 'button';
     close.setAttribute('aria-label', '\u5173\u95ed');  // 关闭
     close.addEventListener('click', function () { _quiz_web_event(handle, -1, 1); });
-    root.append(titleBar, client, close);
-    var record = {root: root, client: client, controls: {}, order: [], group: null,
-                  lastLabel: null, pending: null, settle: 0};
+    if (!record.adopted) {
+      var titleBar = quizElement('div', 'titlebar');
+      titleBar.appendChild(titleText);
+      root.append(titleBar, record.client, close);
+    }
     root.addEventListener('keydown', function (event) { quizForwardKey(record, event); });
     quizDom.windows[handle] = record;
     return 1;
   },
 
-  quiz_dom_add_control__deps: ['$quizDom', '$quizText', '$quizElement'],
+  quiz_dom_add_control__deps: ['$quizDom', '$quizText', '$quizElement', '$quizPart'],
   quiz_dom_add_control: function (handle, id, kind, caption, captionLength, left, top, width,
                                   height) {
     var record = quizDom.windows[handle];
     if (!record || record.controls[id]) return 0;
     var text = quizText(caption, captionLength);
     var control = {kind: kind};
+    var name = 'window-' + handle + '-control-' + id;
+    var element;
     if (kind === 0) {  // label: the window's text, and the question of the group after it
-      control.element = control.text = quizElement('div', 'control label', text);
-      control.element.id = 'window-' + handle + '-control-' + id;
+      element = control.element = control.text = quizPart(record, name, 'div', 'control label');
+      element.textContent = text;
       if (!record.root.hasAttribute('aria-describedby')) {
-        record.root.setAttribute('aria-describedby', control.element.id);
+        record.root.setAttribute('aria-describedby', element.id);
       }
-      record.lastLabel = control.element;
-      record.client.appendChild(control.element);
+      record.lastLabel = element;
+      record.client.appendChild(element);
     } else if (kind === 1) {  // option button: one radio group per record
       if (!record.group) {
-        record.group = quizElement('div', 'group');
+        record.group = quizPart(record, 'window-' + handle + '-group', 'div', 'group');
         record.group.setAttribute('role', 'radiogroup');
         if (record.lastLabel) record.group.setAttribute('aria-labelledby', record.lastLabel.id);
         record.client.appendChild(record.group);
       }
-      control.element = quizElement('label', 'control option');
-      control.input = quizElement('input');
+      element = control.element = quizPart(record, name, 'label', 'control option');
+      control.input = record.adopted && element.querySelector('input') || quizElement('input');
       control.input.type = 'radio';
       control.input.name = 'window-' + handle;
-      control.text = quizElement('span', 'caption', text);
-      control.element.append(control.input, control.text);
-      record.group.appendChild(control.element);
+      control.input.checked = false;
+      control.text = record.adopted && element.querySelector('.caption') ||
+                     quizElement('span', 'caption');
+      control.text.textContent = text;
+      element.append(control.input, control.text);
+      record.group.appendChild(element);
     } else if (kind === 2) {  // command button
-      control.element = control.text = quizElement('button', 'control command', text);
-      control.element.type = 'button';
-      control.element.addEventListener('click', function () { _quiz_web_event(handle, id, 0); });
-      record.client.appendChild(control.element);
+      element = control.element = control.text = quizPart(record, name, 'button', 'control command');
+      element.textContent = text;
+      element.type = 'button';
+      element.addEventListener('click', function () { _quiz_web_event(handle, id, 0); });
+      record.client.appendChild(element);
     } else {
       return 0;
     }
-    var style = control.element.style;
+    var style = element.style;
     style.left = left + 'px';
     style.top = top + 'px';
     style.width = width + 'px';
@@ -219,7 +255,10 @@ mergeInto(LibraryManager.library, {
     if (!record.root.isConnected) {
       quizDom.desktop.appendChild(record.root);
       quizEnter(record);
+    } else if (record.adopted && !record.entered && !record.root.contains(document.activeElement)) {
+      quizEnter(record);  // unless the user has already put the focus in it
     }
+    record.entered = true;
     quizReady();
     return 1;
   },
@@ -251,8 +290,9 @@ mergeInto(LibraryManager.library, {
     control.element.hidden = !visible;
     if (control.kind === 1) {
       // A group with no option to see is not there for a screen reader either.
-      var shown = record.group.querySelector('label:not([hidden])');
-      record.group.hidden = !shown;
+      record.group.hidden = !record.order.some(function (other) {
+        return other.kind === 1 && !other.element.hidden;
+      });
     }
     return 1;
   },

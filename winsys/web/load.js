@@ -35,11 +35,30 @@
       : text);
   }
 
+  // A press on the page's first window before the program has taken it over
+  // is kept and made once the program runs, as a user expects of a button
+  // that looks ready; meanwhile the page says at once that it is loading.
+  var held = null;
+  function hold(event) {
+    if (root.getAttribute('data-load') !== 'loading') return;
+    var target = event.target.closest && event.target.closest('#desktop .command, #desktop .close');
+    if (!target) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    held = held || target.id;  // one press: the first window turns one page
+    root.setAttribute('data-held', '');
+  }
+  document.addEventListener('click', hold, true);
+
   var quizLoader = window.quizLoader = {
     parsed: false,
     // The program has shown its first window, or its own report: loading is over.
     ready: function () {
-      if (!reported) root.setAttribute('data-load', 'ready');
+      if (reported || root.getAttribute('data-load') === 'ready') return;
+      root.setAttribute('data-load', 'ready');
+      document.removeEventListener('click', hold, true);
+      var press = held && document.getElementById(held);
+      if (press) setTimeout(function () { press.click(); });
     },
     failed: failed,
   };
