@@ -149,7 +149,7 @@ else:
     nav_quiz, nav_static = lines("web_nav_quiz"), lines("web_nav_static")
     if nav_quiz and nav_static:
         row(web_rows[1], statistics.median(nav_quiz), statistics.median(nav_static), "ms",
-            "≤ 1.2", lambda q, r: r <= 1.2)
+            "≤ 1.05", lambda q, r: r <= 1.05)
     turn, turn_dom, work = lines("web_turn"), lines("web_turn_dom"), lines("web_turn_work")
     if turn:
         row(web_rows[2], statistics.median(turn), None, "ms")

@@ -109,16 +109,29 @@
     }, function () { throw notLoaded('quiz.wasm'); });
   }
 
-  var fetched;
-  try {
-    fetched = fetch('quiz.wasm');
-  } catch (error) {
-    fetched = Promise.reject(error);
+  // The first page is in the HTML: the program is fetched and started after
+  // its first paint, which it would otherwise hold up; quiz.js comes while
+  // quiz.wasm does.
+  function fetchProgram() {
+    var early = document.createElement('link');
+    early.rel = 'preload';
+    early.as = 'script';
+    early.href = 'quiz.js';
+    document.head.appendChild(early);
+    var fetched;
+    try {
+      fetched = fetch('quiz.wasm');
+    } catch (error) {
+      fetched = Promise.reject(error);
+    }
+    fetched
+      .catch(function () { throw notLoaded('quiz.wasm'); })
+      .then(bytesOf)
+      .then(run, function (why) {
+        failed(typeof why === 'string' ? why : notLoaded('quiz.wasm'));
+      });
   }
-  fetched
-    .catch(function () { throw notLoaded('quiz.wasm'); })
-    .then(bytesOf)
-    .then(run, function (why) {
-      failed(typeof why === 'string' ? why : notLoaded('quiz.wasm'));
-    });
+  requestAnimationFrame(function () {
+    setTimeout(fetchProgram);  // after the frame that follows the callback
+  });
 })();
