@@ -59,7 +59,10 @@ mergeInto(LibraryManager.library, {
     }
     addEventListener('pointerdown', pointer(0), true);
     addEventListener('pointerup', pointer(1), true);
-    addEventListener('keydown', function () { _quiz_web_key(); }, true);
+    addEventListener('keydown', function () {
+      quizDom.dropClick = false;  // a key's click is a press, whatever came before
+      _quiz_web_key();
+    }, true);
     addEventListener('click', function (event) {
       if (!quizDom.dropClick) return;
       quizDom.dropClick = false;
