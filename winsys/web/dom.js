@@ -2,7 +2,9 @@
 // elements for web_window_system.cpp and reports the user's acts back to it.
 // Texts come over as UTF-16 code units and are used exactly as they are.
 mergeInto(LibraryManager.library, {
-  $quizDom: {windows: {}, desktop: null},
+  // adopted: the first window was looked for in the page's HTML;
+  // dropClick: the press under way is the tail of a turning one.
+  $quizDom: {windows: {}, desktop: null, adopted: false, dropClick: false},
 
   $quizText: function (pointer, length) {
     var text = '';
