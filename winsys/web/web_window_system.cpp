@@ -220,7 +220,7 @@ void WebWindowSystem::RemoveRecord(int handle)
 
 // time: the event's time stamp in milliseconds; kind: 0 mouse, 1 pen, 2 touch.
 extern "C" EMSCRIPTEN_KEEPALIVE int quiz_web_pointer(int release, double time, double x, double y,
-                                                    int button, int kind)
+                                                     int button, int kind)
 {
     using winsys::PointerKind;
     const winsys::PointerEvent event{
@@ -229,7 +229,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int quiz_web_pointer(int release, double time, d
         .X = x,
         .Y = y,
         .Button = button,
-        .Kind = kind == 2 ? PointerKind::Touch : kind == 1 ? PointerKind::Pen : PointerKind::Mouse,
+        .Kind = kind == 2   ? PointerKind::Touch
+                : kind == 1 ? PointerKind::Pen
+                            : PointerKind::Mouse,
     };
     return winsys::web::WebWindowSystem::Pointer(release != 0, event) ? 1 : 0;
 }
