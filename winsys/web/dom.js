@@ -260,8 +260,17 @@ mergeInto(LibraryManager.library, {
     if (!record.root.isConnected) {
       quizDom.desktop.appendChild(record.root);
       quizEnter(record);
-    } else if (record.adopted && !record.entered && !record.root.contains(document.activeElement)) {
-      quizEnter(record);  // unless the user has already put the focus in it
+    } else if (record.adopted && !record.entered) {
+      // A screen reader takes no notice of the focus while the page loads
+      // (Orca in Firefox): the page's own window takes it once it has
+      // loaded, unless the user has already put the focus in it.
+      var enter = function () {
+        if (quizDom.windows[handle] === record && !record.root.contains(document.activeElement)) {
+          quizEnter(record);
+        }
+      };
+      if (document.readyState === 'complete') enter();
+      else addEventListener('load', enter, {once: true});
     }
     record.entered = true;
     quizReady();
