@@ -222,8 +222,8 @@ else:
             "≤ 24 KiB", "quiz size", lambda q, b, r: q.median <= 24)
     nav_quiz, nav_static = lines("web_nav_quiz"), lines("web_nav_static")
     if nav_quiz and nav_static:
-        row(web_rows[1], Figures(nav_quiz), Figures(nav_static), goal="≤ 1.2", judged=RATIO,
-            check=ratio_at_most(1.2))
+        row(web_rows[1], Figures(nav_quiz), Figures(nav_static), goal="≤ 1.05", judged=RATIO,
+            check=ratio_at_most(1.05))
     if lines("web_turn"):
         row(web_rows[2], Figures(lines("web_turn")))
     if lines("web_turn_dom"):

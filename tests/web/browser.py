@@ -85,11 +85,12 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 @contextlib.contextmanager
-def serve(folder):
+def serve(folder, handler=QuietHandler):
     """An HTTP server on 127.0.0.1 at a free port, serving `folder`; yields
-    the server, whose `base` is its address and `paths` what was asked."""
+    the server, whose `base` is its address and `paths` what was asked.
+    `handler` may be a QuietHandler that serves some files otherwise."""
     server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=folder))
+        ("127.0.0.1", 0), functools.partial(handler, directory=folder))
     server.paths = []
     server.base = f"http://127.0.0.1:{server.server_address[1]}/"
     thread = threading.Thread(target=server.serve_forever, daemon=True)
