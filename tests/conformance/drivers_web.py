@@ -73,8 +73,10 @@ class WebDriver:
 
     def settled(self):
         """The page once one window is up, or once the run has ended."""
-        return browser.wait(self.driver, lambda d: (s := self.read())["count"] == 1
-                            or s["status"] is not None, "one window, or the run's end")
+        def state(_):
+            seen = self.read()
+            return seen if seen["count"] == 1 or seen["status"] is not None else None
+        return browser.wait(self.driver, state, "one window, or the run's end")
 
     def show(self):
         state = self.settled()
