@@ -50,7 +50,8 @@ fi
 reg() { wine reg add "$@" /f >/dev/null 2>&1; }
 # make_prefix: a new prefix at WINEPREFIX, set up for the tests.
 make_prefix() {
-    wineboot -i >"$work/wineboot.log" 2>&1 && wineserver -w ||
+    # The settings below go to wineboot's server, still running: no wait.
+    wineboot -i >"$work/wineboot.log" 2>&1 ||
         { cat "$work/wineboot.log"; echo "FAIL: wine could not set up a prefix"; exit 1; }
     # Until on_desktop, no window manager: windows draw their own frames (a
     # managed window would make Wine wait for one, 2 s, at every destroy).
@@ -87,8 +88,9 @@ fi
 on_desktop() {
     local x11
     x11=$(dirname "${BASH_SOURCE[0]}")/../support/x11
+    # No wait for the wineserver to end (it lingers 3 s): the programs after
+    # meet the same server, or one that starts from the registry it saved.
     reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y
-    wineserver -w
     "$x11/with-desktop" --openbox-config "$x11/openbox-rc.xml" "$@"
 }
 
