@@ -193,16 +193,36 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-# Every walk, even after one has failed, so that the report covers them all.
-if ! message=$(QT_QPA_PLATFORM= "$here/../support/with-xvfb" bash -c '
-        status=0
-        for name in ${3}; do
-            mapfile -d "" command <"$1/$name.command"
-            bash "$1/walk.sh" "$name" "$1" "$2" "${command[@]}" || status=1
-        done
-        exit $status' walks "$out" "$close_window" "${names[*]}" 2>&1); then
-    fail "$message"
-fi
+# Every walk, even after one has failed, so that the report covers them all:
+# each on an X server of its own, one at once for every two processors. A
+# walk judges the result page painted once two grabs 0.1 s apart agree: a
+# loaded machine can show the last page's pixels that long.
+# walk <name>: one walk, its output to <name>.log, its status to <name>.status.
+walk() {
+    local command
+    mapfile -d "" command <"$out/$1.command"
+    QT_QPA_PLATFORM= "$here/../support/with-xvfb" \
+        bash "$out/walk.sh" "$1" "$out" "$close_window" "${command[@]}" >"$out/$1.log" 2>&1
+    echo $? >"$out/$1.status"
+}
+# Waits name the walks: the session buses run on.
+slots=$(($(nproc) / 2))
+((slots > 0)) || slots=1
+walks=()
+for name in "${names[@]}"; do
+    ((${#walks[@]} < slots)) || wait -n "${walks[@]}"
+    walk "$name" &
+    walks+=($!)
+    running=()
+    for pid in "${walks[@]}"; do
+        kill -0 "$pid" 2>/dev/null && running+=("$pid")
+    done
+    walks=("${running[@]}")
+done
+wait "${walks[@]}"
+for name in "${names[@]}"; do
+    [[ $(cat "$out/$name.status" 2>/dev/null) == 0 ]] || fail "$(cat "$out/$name.log")"
+done
 while read -r name bus _; do
     trace=$out/$name.trace
     [[ -s "$trace" ]] || continue
