@@ -17,6 +17,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)),
                                 "..", "tests", "support", "x11"))
 import desktop  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "tests", "fixture"))
+import quiz_fixture  # noqa: E402
 
 KEY = [1, 2, 3, 2, 3, 2, 3, 3, 2, 2]
 
@@ -33,7 +35,7 @@ def main():
             time.sleep(0.5)
             if 2 <= page <= 11:
                 run.click((40, 104 + 56 * (KEY[page - 2] - 1) + 20))
-            log = run.drive("at", run.window, 124, 304, "press", "release")
+            log = run.drive("at", run.window, *quiz_fixture.centre("Command1"), "press", "release")
             presses.append(next(float(line[0]) for line in log if line[1:] == ["press", "1"]))
             run.next_page()
         time.sleep(0.3)
