@@ -10,6 +10,9 @@ Page by page it waits for the quiz's newest window to be mapped and active
   --mode double:GAP   a double click a page, GAP ms between the clicks (0:
                       all four events at once)
   --mode triple:GAP   a triple click a page, GAP ms between the clicks
+  --mode clicks:N@GAP,...  page by page in turn (round the list) N clicks
+                      GAP ms apart: 2@30,3@250 a double click on page 0, a
+                      triple on page 1, a double on page 2...
   --mode keys:SCRIPT  per page (separated by '/') the keys to type,
                       blank-separated X key names (Return, Down...)
   --close alt+F4|none how to close on the result page: Alt+F4 typed (input,
@@ -59,11 +62,18 @@ def parse(argv):
         raise SystemExit(__doc__)
     options.update(zip(pairs[::2], pairs[1::2]))
     mode = options["--mode"]
-    if not (mode == "press" or mode.startswith(("double:", "triple:", "keys:"))) or \
+    if not (mode == "press" or mode.startswith(("double:", "triple:", "clicks:", "keys:"))) or \
             options["--close"] not in ("alt+F4", "none") or \
             (not mode.startswith("keys:") and options["--button"] is None):
         raise SystemExit(__doc__)
     return argv[1], argv[2], options, argv[split + 1:]
+
+
+def click_plan(mode):
+    """[(clicks, gap ms)] for the clicking modes, page by page round."""
+    if mode.startswith("clicks:"):
+        return [tuple(int(v) for v in step.split("@")) for step in mode[7:].split(",")]
+    return [(2 if mode.startswith("double:") else 3, int(mode[7:]))]
 
 
 def option_point(option):
@@ -106,8 +116,7 @@ def main():
             if mode == "press":
                 log = run.click(button, *shift_after_press())
             else:
-                clicks = 2 if mode.startswith("double:") else 3
-                gap = int(mode[7:])
+                clicks, gap = click_plan(mode)[page % len(click_plan(mode))]
                 log = run.click(button, *((["sleep", gap] if gap else []) + ["click"]) * (clicks - 1))
             presses.append(next(float(line[0]) for line in log if line[1:] == ["press", "1"]))
         if options["--close"] == "alt+F4":

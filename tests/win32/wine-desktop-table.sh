@@ -4,7 +4,8 @@
 # --wm): in one Wine prefix, each walk of desktop_turns.py --table WM on a
 # desktop of its own: a mouse walk answering every question (100 points)
 # with Shift typed 1 to 70 ms after each press, a keyboard walk (70 points),
-# and walks by double and by triple clicks 30 and 250 ms apart. Exits 1 when
+# and a walk by double and triple clicks 30 and 250 ms apart by turns (each
+# must turn one page). Exits 1 when
 # any walk fails, 77 (skipped) when Wine, Xvfb, the window manager or the X
 # tools cannot be had. DESKTOP_TABLE_FIGURES=FILE: each walk's figures are
 # appended to FILE.
@@ -25,9 +26,11 @@ key=1,2,3,2,3,2,3,3,2,2
 keys="keys:Return/space/Tab Tab Tab Return/Down Tab Return/Down Up Tab Return/Down Tab Return/Up Tab Return/Down Tab Return/Down Down Tab Return/Up Tab Return/Down Up Tab Return/Down Tab Return"
 
 failed=()
+# DESKTOP_TABLE_ONLY=<part of a walk's name>: only those walks.
 walk() {
     local name=$1
     shift
+    [[ $name == *"${DESKTOP_TABLE_ONLY:-}"* ]] || return 0
     echo "--- $wm: $name"
     on_desktop --wm "$wm" /usr/bin/python3 "$here/desktop_turns.py" "$watch" "$drive" \
         --table "$wm" "${figures[@]}" "$@"
@@ -38,11 +41,8 @@ walk() {
 walk "mouse walk" --button 124,304 --mode press --answers "$key" --close none \
     -- wine "$driver" expect-score "$quiz" 100
 walk "keyboard walk" --mode "$keys" --close none -- wine "$driver" expect-score "$quiz" 70
-for clicks in double triple; do
-    for gap in 30 250; do
-        walk "$clicks click $gap ms" --button 124,304 --mode "$clicks:$gap" -- wine "$quiz"
-    done
-done
+walk "double and triple clicks 30 and 250 ms apart" --button 124,304 \
+    --mode clicks:2@30,3@30,2@250,3@250 -- wine "$quiz"
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "FAILED on $wm: ${failed[*]}"
     exit 1

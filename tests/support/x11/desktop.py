@@ -410,13 +410,17 @@ def table_figures(events, presses):
     page never got it), the most windows at once and whether every name
     was TITLE."""
     done = turns(events, presses)
-    focus = [turn.focus - turn.press if turn.focus is not None else None for turn in done]
+    # A turn the next page overtook before its focus was due counts no time.
+    focus = [turn.focus - turn.press if turn.focus is not None else None for turn in done
+             if turn.focus is not None or not turn.focus_held]
     titles_ok = not any("named" in fault for fault in table_faults(events, presses, False))
     return {
         "turns": len(done),
         "two_max": max((turn.two_windows for turn in done), default=0.0),
         "two_median": median([turn.two_windows for turn in done]),
         "focus_max": None if None in focus else max(focus, default=0.0),
+        "two_windows": [turn.two_windows for turn in done],
+        "focus_ms": focus,
         "most_windows": most_windows(events),
         "titles_ok": titles_ok,
     }
