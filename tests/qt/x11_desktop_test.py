@@ -129,6 +129,8 @@ def check(run, tools, pages, score=None):
     if tools.wm:
         faults += desktop.table_faults(events, run.presses, wm_present=tools.wm != "none",
                                        with_median=False)
+        if run.misdirected:
+            faults.append("clicks under another window: " + ", ".join(run.misdirected))
         tools.two_windows += [turn.two_windows for turn in desktop.turns(events, run.presses)]
     tools.figures.append((run.name, desktop.blank_activations(events)))
     if os.environ.get("DESKTOP_TABLE_FIGURES"):
@@ -224,6 +226,11 @@ def main():
             return 2
         inside_session(wm)
     wm = os.environ.get("X11_DESKTOP_TABLE_WM") or None
+    if wm:
+        # A row's page comes within its turn or the row fails anyway: a
+        # shorter guard against waits that never end keeps a failing row
+        # from taking many minutes (still four times the toolkit's 5 s).
+        desktop.PATIENCE_SECONDS = desktop.TABLE_PATIENCE_SECONDS
     tools = Tools(sys.argv, wm)
     cases = [("keyboard", lambda: keyboard_walk(tools)),
              ("mouse", lambda: mouse_walk_with_keys(tools))]

@@ -95,6 +95,8 @@ def main():
     button = tuple(int(v) for v in options["--button"].split(",")) if options["--button"] else None
     script = mode[5:].split("/") if mode.startswith("keys:") else []
     answers = [int(a) for a in options["--answers"].split(",")] if options["--answers"] else []
+    if options["--table"]:
+        desktop.PATIENCE_SECONDS = desktop.TABLE_PATIENCE_SECONDS
     scratch = tempfile.mkdtemp(prefix="desktop-turns-")
     run = None
     try:
@@ -133,6 +135,8 @@ def main():
         if wm:
             # The focus itself here: within its time the new page holds it.
             faults += desktop.table_faults(events, run.presses, wm_present=wm != "none")
+            if run.misdirected:
+                faults.append("clicks under another window: " + ", ".join(run.misdirected))
         if options["--figures"]:
             with open(options["--figures"], "a") as file:
                 file.write(json.dumps(dict(desktop.table_figures(events, run.presses),

@@ -11,6 +11,9 @@ import time
 TITLE = "Form1"
 # Ends only waits that would never end; no outcome depends on it.
 PATIENCE_SECONDS = 60
+# The same for the desktop table's rows, where a page that takes seconds
+# has failed its turn already.
+TABLE_PATIENCE_SECONDS = 20
 
 
 class Failure(Exception):
@@ -32,6 +35,7 @@ class Run:
         self.program = None
         self.typed = 0  # key presses sent
         self.presses = []  # per input sent: its first button press, else its last key
+        self.misdirected = []  # clicks on the page shown that another window was to get
         self.keys_beside_before = keys_beside()
         self.watch = subprocess.Popen([watch], stdout=open(self.log_path, "w"))
         self.wait_for(lambda: self.events("ready"), "the watcher")
@@ -118,7 +122,13 @@ class Run:
         return self.window
 
     def click(self, point, *after):
-        return self.drive("at", self.window, *point, "click", *after)
+        log = self.drive("at", self.window, *point, "click", *after)
+        # The first press is made on the page shown: another window there
+        # (an old page still above it) would take it.
+        under = next((line[2] for line in log if line[1:2] == ["under"]), self.window)
+        if under != self.window:
+            self.misdirected.append(f"{log[0][0]} on {self.window} went to {under}")
+        return log
 
     def keys(self, *names):
         steps = []
