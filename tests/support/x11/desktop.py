@@ -54,7 +54,8 @@ class Run:
         raise Failure(f"{self.name}: gave up waiting for {what}; the server showed:\n  {seen}")
 
     def events(self, kind=None):
-        with open(self.log_path) as log:
+        # Names are the windows' own bytes: never a reason to stop reading.
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
             lines = [line.rstrip("\n").split(" ", 3) for line in log]
         return [line for line in lines if kind is None or line[1] == kind]
 
@@ -77,8 +78,13 @@ class Run:
 
     def drive(self, *steps):
         """x11_drive's steps; its log, one [ms, step...] a line."""
-        log = subprocess.run([self.drive_tool, *map(str, steps)], check=True,
-                             capture_output=True, text=True).stdout.splitlines()
+        done = subprocess.run([self.drive_tool, *map(str, steps)],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            # A page gone before the input meant for it, among others.
+            raise Failure(f"{self.name}: x11_drive {' '.join(map(str, steps))}: "
+                          f"{done.stderr.strip()}; the server showed:\n  {self.shown()}")
+        log = done.stdout.splitlines()
         log = [line.split() for line in log]
         self.typed += sum(len(line[2].split("+")) for line in log if line[1:2] == ["key"])
         pressed = [float(line[0]) for line in log if line[1:2] == ["press"]]
