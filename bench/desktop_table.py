@@ -112,7 +112,7 @@ def clicks_turned(row, clicks):
     word = "double" if clicks == 2 else "triple"
     if row["program"] == "qt":
         chosen = [r for r in runs if r["run"].startswith(word)]
-        turned = sorted({1 + r["pages"] - r["expected"] for r in chosen})
+        turned = sorted({r.get("turned") or 1 + r["pages"] - r["expected"] for r in chosen})
         return ",".join(map(str, turned)) if chosen else "no run"
     chosen = [r for r in runs if r["run"].startswith("clicks:")]
     if not chosen:

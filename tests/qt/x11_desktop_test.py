@@ -26,6 +26,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 SUPPORT = os.path.join(HERE, "..", "support")
@@ -35,6 +36,7 @@ from desktop import Failure  # noqa: E402
 KEY = [1, 2, 3, 2, 3, 2, 3, 3, 2, 2]  # the key's option per question, 1 to 3
 BUTTON = (124, 304)  # the middle of Command1, in the window
 BUTTON_ELSEWHERE = (96, 304)
+SETTLE_MS = 300  # after a multiple click, before the next input (table rows)
 
 
 def option_point(option):
@@ -125,6 +127,9 @@ def check(run, tools, pages, score=None):
         faults.insert(0, f"the result page says {text!r}, not {score}")
     if status != 0:
         faults.append(f"the program ended with status {status}")
+    turned = getattr(run, "turned", None)
+    if turned is not None and turned != 1:
+        faults.append(f"the clicks turned {turned} pages, not one")
     events = run.events()
     if tools.wm:
         faults += desktop.table_faults(events, run.presses, wm_present=tools.wm != "none",
@@ -137,7 +142,7 @@ def check(run, tools, pages, score=None):
         with open(os.environ["DESKTOP_TABLE_FIGURES"], "a") as file:
             file.write(json.dumps(dict(desktop.table_figures(events, run.presses),
                                        program="qt", wm=tools.wm or "openbox", run=run.name,
-                                       pages=len(run.pages()), expected=pages,
+                                       pages=len(run.pages()), expected=pages, turned=turned,
                                        score_ok=score is None or text == f"您的得分是 {score}分",
                                        faults=faults)) + "\n")
     if faults:
@@ -189,8 +194,15 @@ def double_click(tools, delay, on_hand_in, clicks=2):
         run.wait_pages(13)
         check(run, tools, 13, score=100)
     else:
-        run.click(BUTTON, *more)
+        log = run.click(BUTTON, *more)
         run.next_page()
+        if tools.wm:
+            # Once a page turned by a later click of the lot would long be
+            # up: exactly one page turned (Space typed during such a turn
+            # would be dropped, and the count after it would hide it).
+            last = max(float(line[0]) for line in log if line[1:2] == ["press"])
+            time.sleep(max(0.0, last + SETTLE_MS - time.monotonic() * 1e3) / 1e3)
+            run.turned = len(run.pages()) - 1
         run.keys("space")
         run.wait_pages(3)
         check(run, tools, 3)
