@@ -99,6 +99,7 @@ def main():
         desktop.PATIENCE_SECONDS = desktop.TABLE_PATIENCE_SECONDS
     scratch = tempfile.mkdtemp(prefix="desktop-turns-")
     run = None
+    recorded = False
     try:
         run = desktop.Run(watch, drive, scratch, "turns", command)
         presses, faults = [], []
@@ -138,6 +139,7 @@ def main():
             if run.misdirected:
                 faults.append("clicks under another window: " + ", ".join(run.misdirected))
         if options["--figures"]:
+            recorded = True
             with open(options["--figures"], "a") as file:
                 file.write(json.dumps(dict(desktop.table_figures(events, run.presses),
                                            program="win32", wm=wm or "openbox", run=mode,
@@ -155,6 +157,13 @@ def main():
             raise Failure("; ".join(faults) + f"; the server showed:\n  {run.shown()}")
     except Failure as failure:
         print(f"FAIL: {failure}")
+        if run is not None and options["--figures"] and not recorded:
+            # Stuck before its end: what the server showed up to there.
+            with open(options["--figures"], "a") as file:
+                file.write(json.dumps(dict(desktop.table_figures(run.events(), run.presses),
+                                           program="win32", wm=options["--table"] or "openbox",
+                                           run=mode, pages=len(run.pages()), stuck=True,
+                                           faults=[str(failure)[:2000]])) + "\n")
         return 1
     finally:
         if run is not None:
