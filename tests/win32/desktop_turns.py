@@ -47,6 +47,7 @@ from desktop import Failure  # noqa: E402
 
 PAGES = 12  # presses from page 0 to the result page
 DOUBLE_CLICK_MS = 500  # the program's double-click time
+SETTLE_MS = 300  # after a multiple click's last click, before the next page is judged
 # Shift, harmless wherever it lands, this many ms after a press.
 SHIFT_AFTER_MS = [1, 3, 6, 10, 15, 20, 25, 30, 40, 50, 60, 70]
 
@@ -121,6 +122,14 @@ def main():
             else:
                 clicks, gap = click_plan(mode)[page % len(click_plan(mode))]
                 log = run.click(button, *((["sleep", gap] if gap else []) + ["click"]) * (clicks - 1))
+                # Until a page a later click of the lot turned would long be
+                # up: the next page's wait then counts it.
+                last = max(float(line[0]) for line in log if line[1:2] == ["press"])
+                time.sleep(max(0.0, last + SETTLE_MS - time.monotonic() * 1e3) / 1e3)
+                if len(run.pages()) > page + 2:
+                    raise Failure(f"the {clicks} clicks on page {page} turned "
+                                  f"{len(run.pages()) - page - 1} pages; the server showed:\n"
+                                  f"  {run.shown()}")
             presses.append(next(float(line[0]) for line in log if line[1:] == ["press", "1"]))
         if options["--close"] == "alt+F4":
             run.keys("Alt_L+F4")
