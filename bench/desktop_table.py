@@ -20,6 +20,7 @@ Benchmarks, not tests: a row that fails still gives its figures."""
 
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -130,7 +131,11 @@ def clicks_turned(row, clicks):
         return "no run"
     # A walk of double and triple clicks by turns: one page each, or more.
     if chosen[0].get("stuck"):
-        return f"stuck after {chosen[0]['pages']} windows"
+        for fault in chosen[0]["faults"]:
+            found = re.search(r"the (\d) clicks on page \d+ turned (\d+) pages", fault)
+            if found and int(found.group(1)) == clicks:
+                return found.group(2)
+        return f"1 until stuck after {chosen[0]['pages']} windows"
     extra = chosen[0]["pages"] - chosen[0]["expected"]
     return "1" if extra == 0 else f"{extra:+d} pages in the walk"
 
