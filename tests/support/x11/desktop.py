@@ -109,7 +109,10 @@ class Run:
 
     def wait_page(self, page):
         """Waits for page `page` (from 0) to have been mapped and active,
-        however briefly, and no page after it."""
+        however briefly, and no page after it. With no window manager (with-
+        desktop --wm none) nobody names an active window: drawn, then (the
+        focus each turn owes is the desktop table's to judge)."""
+        given = "frame" if os.environ.get("DESKTOP_WM") == "none" else "active"
         def shown():
             pages = self.pages()
             if len(pages) > page + 1:
@@ -120,7 +123,7 @@ class Run:
                     mapped.add(line[2])
                 elif line[1] == "unmap":
                     mapped.discard(line[2])
-                elif line[1] == "active" and len(pages) > page and line[2] == pages[page]:
+                elif line[1] == given and len(pages) > page and line[2] == pages[page]:
                     if line[2] in mapped:
                         return True
             return False
