@@ -104,10 +104,12 @@ def run_row(figures, tag, program, wm, command, env):
                    + "\n")
 
 
-def walk_exact(runs, program):
+def walk_exact(runs, program, loaded=False):
     """mouse/keyboard: yes (scored exactly, every page), no, or stuck (the
-    walk ended before its result page: no figures)."""
+    walk ended before its result page: no figures); loaded: the mouse walk's
+    alone."""
     names = ["mouse walk", "keyboard walk"] if program == "qt" else ["press", "keys:"]
+    names = names[:1] if loaded else names
     verdicts = []
     for name in names:
         chosen = [r for r in runs if r["run"].startswith(name)]
@@ -163,7 +165,7 @@ def print_table(paths):
         two = [t for r in runs for t in r.get("two_windows", [])]
         focus = [f for r in runs for f in r.get("focus_ms", [])]
         loaded = " (stress-ng)" if row.get("load") else ""
-        walks = walk_exact(runs, row["program"])
+        walks = walk_exact(runs, row["program"], bool(loaded))
         titles = "yes" if runs and all(r["titles_ok"] for r in runs) else "no"
         print(f"| {row['wm']}{loaded} | {row['program']} | "
               f"{max(two, default=0):.1f} | {statistics.median(two) if two else 0:.1f} | "
