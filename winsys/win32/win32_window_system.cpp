@@ -31,10 +31,18 @@ constexpr WORD IconResource = 1;
 // Posted by an activated window to itself: the unloaded windows go once the
 // activation, and whatever the system does with it, is complete.
 constexpr UINT RetireMessage = WM_APP + 1;
-// Where no window manager is there to activate a new page after all (Wine
-// without one, or its virtual desktop), the page activates itself this late.
-constexpr UINT_PTR ActivationTimer = 1;
-constexpr UINT ActivationTimeout = 250;  // ms; a manager takes a few
+// Where a window manager focuses windows (Wine on an X desktop), the old
+// page waits for the manager to focus the new one, and then for the
+// manager's own follow-up of that (a manager that still counts the old page
+// as focused moves the focus to itself when it goes): the next timer tick
+// once the queue is empty, a few ms.
+constexpr UINT_PTR SettleTimer = 1;
+constexpr UINT SettleDelay = USER_TIMER_MINIMUM;
+// A manager that refuses the new page: it is active as the program made
+// it, and the old page goes this late all the same. A loaded manager takes
+// tens of ms to map a window.
+constexpr UINT_PTR ManagerTimer = 2;
+constexpr UINT ManagerTimeout = 250;  // ms
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
@@ -61,6 +69,14 @@ bool WindowManagerActivates()
 {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// How Wine asks a window whether it takes the focus an X window manager
+// offers it (WM_TAKE_FOCUS): a press on the menu, which no user makes on a
+// window without one.
+bool IsManagerFocusing(LPARAM lParam)
+{
+    return LOWORD(lParam) == HTMENU && HIWORD(lParam) == WM_LBUTTONDOWN;
 }
 
 bool IsArrowKey(WPARAM key)
@@ -132,21 +148,30 @@ int Win32WindowSystem::Run(Form& startup)
     return failed_ ? RunTimeErrorExitStatus : 0;
 }
 
-// Activation comes first: WM_ACTIVATE of the new window retires the old
-// ones, so the program is never without an active window of its own. Where a
-// window manager activates windows (Wine on an X desktop), the new page is
-// shown without activating it here: activated by the program, it would lose
-// the old window before the manager has even mapped the new one.
+// The new page is shown active: the program holds the foreground with the
+// old page, and hands it over itself, so the keys typed from now on are the
+// new page's whatever a window manager does. The old ones go once the new
+// page is active (see Activated) and, where a window manager focuses
+// windows, once the manager has focused it: gone before, they would leave
+// the manager a focused window to replace with one of its choice.
 void Win32WindowSystem::Show(Form& form)
 {
     if (Find(form) == nullptr) Load(form);
-    const HWND handle = LoadedFor(form).Handle;
+    LoadedWindow& window = LoadedFor(form);
+    const HWND handle = window.Handle;
     const bool turning =
-        std::ranges::any_of(loaded_, [](const auto& window) { return window->Retired; });
-    const bool waitForManager = turning && windowManagerActivates_;
-    ShowWindow(handle, waitForManager ? SW_SHOWNA : SW_SHOW);
+        std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; });
+    // A window manager suffixes a title another window still shows (" <2>").
+    if (turning) {
+        for (const auto& other : loaded_) {
+            if (other->Retired) SetWindowTextW(other->Handle, L"");
+        }
+    }
+    // Without a manager (none has offered a window the focus) nothing waits.
+    window.WaitsForManager = turning && managerFocuses_;
+    ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
-    if (waitForManager) SetTimer(handle, ActivationTimer, ActivationTimeout, nullptr);
+    if (window.WaitsForManager) SetTimer(handle, ManagerTimer, ManagerTimeout, nullptr);
 }
 
 // The window leaves the program's reach at once; it stays on screen until
@@ -373,6 +398,14 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
             Activated(*window);
         }
         return 0;
+    case WM_MOUSEACTIVATE:
+        if (windowManagerActivates_ && IsManagerFocusing(lParam)) managerFocuses_ = true;
+        if (window->WaitsForManager && IsManagerFocusing(lParam)) {
+            window->WaitsForManager = false;
+            KillTimer(handle, ManagerTimer);
+            SetTimer(handle, SettleTimer, SettleDelay, nullptr);
+        }
+        break;
     case WM_SETFOCUS:
         RestoreFocus(*window);
         return 0;
@@ -382,15 +415,17 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
     case DM_GETDEFID:
         return DefaultId(*window);
     case WM_TIMER:
-        if (wParam != ActivationTimer) break;
-        KillTimer(handle, ActivationTimer);
-        if (GetActiveWindow() != handle) SetForegroundWindow(handle);
+        if (wParam == ManagerTimer) {
+            window->WaitsForManager = false;
+            if (GetActiveWindow() != handle) SetForegroundWindow(handle);
+        } else if (wParam != SettleTimer) {
+            break;
+        }
+        KillTimer(handle, wParam);
+        Activated(*window);
         return 0;
     case RetireMessage:
-        if (GetActiveWindow() == handle) {
-            DestroyRetired(handle);
-            ReplayHeldKeys();
-        }
+        if (GetActiveWindow() == handle && !window->WaitsForManager) RetireOthers(handle);
         return 0;
     case WM_DPICHANGED: {
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
@@ -532,10 +567,16 @@ void Win32WindowSystem::Released(HWND handle)
 // now without the focus or the foreground ever leaving the program.
 void Win32WindowSystem::Activated(LoadedWindow& window)
 {
-    KillTimer(window.Handle, ActivationTimer);
+    if (window.WaitsForManager) return;
     if (std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; })) {
         PostMessageW(window.Handle, RetireMessage, 0, 0);
     }
+}
+
+void Win32WindowSystem::RetireOthers(HWND active)
+{
+    DestroyRetired(active);
+    ReplayHeldKeys();
 }
 
 void Win32WindowSystem::DestroyRetired(HWND except)
@@ -571,10 +612,16 @@ bool Win32WindowSystem::Dropped(const MSG& message)
     LoadedWindow* window = WindowOf(message.hwnd);
     if (window == nullptr) return false;
     if (window->Retired) {
-        // Keys typed while the next page is on its way are the next page's.
-        if (IsKey(message.message) && Find(*window->Owner) != nullptr &&
-            heldKeyCount_ < heldKeys_.size()) {
-            heldKeys_[heldKeyCount_++] = message;
+        // Keys typed while the next page is on its way are the next page's:
+        // posted, they come before any input that is there already.
+        const LoadedWindow* next = Find(*window->Owner);
+        if (IsKey(message.message) && next != nullptr) {
+            const HWND focus = GetFocus();
+            if (heldKeyCount_ == 0 && focus != nullptr && IsChild(next->Handle, focus)) {
+                PostMessageW(focus, message.message, message.wParam, message.lParam);
+            } else if (heldKeyCount_ < heldKeys_.size()) {
+                heldKeys_[heldKeyCount_++] = message;
+            }
         }
         return true;
     }

@@ -39,6 +39,9 @@ private:
         // Unloaded: out of the program's reach, its input dropped, and on
         // screen only until its form's next window is displayed and active.
         bool Retired = false;
+        // Shown in a turn where a window manager focuses windows: until it
+        // has focused this one, the old page stays.
+        bool WaitsForManager = false;
     };
 
     // The press that began the last page turn by mouse: a second press soon
@@ -70,6 +73,7 @@ private:
     bool IsDoubleClickTail(const MSG& message, const LoadedWindow& window) const;
     void Activated(LoadedWindow& window);
     void DestroyRetired(HWND except = nullptr);
+    void RetireOthers(HWND active);
     LRESULT DefaultId(const LoadedWindow& window) const;
     HFONT FontFor(UINT dpi);
     void ReplayHeldKeys();
@@ -95,7 +99,8 @@ private:
     static WNDPROC dialogProc_;
 
     HINSTANCE module_;
-    bool windowManagerActivates_;  // Wine: the X window manager activates new windows
+    bool windowManagerActivates_;  // Wine: an X window manager may activate new windows
+    bool managerFocuses_ = false;  // one has offered a window of the program the focus
     HICON icon_ = nullptr;       // shared by every window, the system's to free
     HICON smallIcon_ = nullptr;  // the small one, destroyed with the window system
     bool failed_ = false;
