@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "option_choice.h"
+
 namespace quiz {
 
 // What a page does to the button, which every page finds at its design
@@ -28,6 +30,8 @@ struct PageContent {
     std::optional<std::u16string_view> Label;  // no value: the result text of Score
     std::optional<std::array<std::u16string_view, 3>> Options;  // no value: all three hidden
     ButtonContent Button;
+    // The option that earns the points: on a question page, and only there.
+    std::optional<OptionChoice> Key;
 };
 
 inline constexpr std::int16_t PageCount = 13;

@@ -10,18 +10,51 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gnu/libc-version.h>
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 extern char** environ;
 
 namespace {
+
+// The test's environment without its locale, and `locale` (NAME=value
+// entries) in its place: the program's output depends on it.
+class Environment {
+public:
+    explicit Environment(const std::vector<std::string>& locale = {})
+    {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view e(*entry);
+            if (e.starts_with("LANG=") || e.starts_with("LANGUAGE=") || e.starts_with("LC_") ||
+                e.starts_with("LOCPATH=")) {
+                continue;
+            }
+            entries_.emplace_back(e);
+        }
+        entries_.insert(entries_.end(), locale.begin(), locale.end());
+        for (std::string& entry : entries_) pointers_.push_back(entry.data());
+        pointers_.push_back(nullptr);
+    }
+    char** Get() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
 
 struct Outcome {
     std::string Out;
@@ -79,7 +112,7 @@ bool Sleeps(pid_t process)
 // Runs quiz-text with `input` on its standard input, collecting what it
 // writes until it ends.
 Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
-                    Stdin stdinMode = Stdin::Pipe)
+                    Stdin stdinMode = Stdin::Pipe, Environment environment = Environment())
 {
     std::signal(SIGPIPE, SIG_IGN);  // here, not in the child: see SETSIGDEF below
     int in[2], out[2], err[2];
@@ -145,7 +178,8 @@ Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
     }
     char* argv[] = {const_cast<char*>(QUIZ_TEXT), nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, QUIZ_TEXT, &actions, &attributes, argv, environ);
+    const int spawned =
+        posix_spawn(&child, QUIZ_TEXT, &actions, &attributes, argv, environment.Get());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(in[0]);
@@ -260,15 +294,21 @@ std::string Repeat(const std::string& text, int times)
     return all;
 }
 
-TEST(QuizText, WalkByTheKeyMatchesTheTranscript)
+// Every page answered by the key, and what the program shows for it.
+const std::string ByTheKey = "\n\n1\n\n2\n\n3\n\n2\n\n3\n\n2\n\n3\n\n3\n\n2\n\n2\n\n";
+std::string ByTheKeyTranscript()
 {
     std::ifstream file(WALK_ALL_BY_KEY, std::ios::binary);
-    ASSERT_TRUE(file) << WALK_ALL_BY_KEY;
+    Check(static_cast<bool>(file), "reading " WALK_ALL_BY_KEY);
     std::ostringstream transcript;
     transcript << file.rdbuf();
+    return transcript.str();
+}
 
-    const Outcome run = RunQuizText("\n\n1\n\n2\n\n3\n\n2\n\n3\n\n2\n\n3\n\n3\n\n2\n\n2\n\n");
-    EXPECT_EQ(run.Out, transcript.str());
+TEST(QuizText, WalkByTheKeyMatchesTheTranscript)
+{
+    const Outcome run = RunQuizText(ByTheKey);
+    EXPECT_EQ(run.Out, ByTheKeyTranscript());
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
 }
@@ -480,7 +520,8 @@ TEST(QuizText, AtATerminal)
     for (int fd : {master, terminal, out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
     char* argv[] = {const_cast<char*>(QUIZ_TEXT), nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, QUIZ_TEXT, &actions, nullptr, argv, environ);
+    Environment environment;
+    const int spawned = posix_spawn(&child, QUIZ_TEXT, &actions, nullptr, argv, environment.Get());
     posix_spawn_file_actions_destroy(&actions);
     close(terminal);
     close(out[1]);
@@ -514,5 +555,166 @@ TEST(QuizText, UnwritableOutputEndsWithAReport)
         EXPECT_EQ(run.Out, "");
     }
 }
+
+// A program run to its end, its output dropped: its exit status, or -1.
+int RunQuietly(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A charmap of ASCII under a name iconv has no converter for.
+constexpr std::string_view UnknownCodeset = "QUIZ-UNKNOWN";
+std::string UnknownCharmap(const std::filesystem::path& folder)
+{
+    const std::filesystem::path path = folder / "unknown.charmap";
+    std::ofstream file(path);
+    file << "<code_set_name> " << UnknownCodeset << "\nCHARMAP\n";
+    char line[32];
+    for (int c = 0; c < 0x80; ++c) {
+        std::snprintf(line, sizeof line, "<U%04X> /x%02x\n", c, c);
+        file << line;
+    }
+    file << "END CHARMAP\n";
+    return path.string();
+}
+
+// The locale `name`, made by localedef from `source` and `charmap` into a
+// folder of the build tree, so that the test needs none of the system's
+// locales: made once, by whichever test gets there first. The folder for
+// LOCPATH, or nothing when localedef cannot make it.
+std::optional<std::string> MadeLocale(const std::string& name, const std::string& source,
+                                      const std::string& charmap)
+{
+    namespace fs = std::filesystem;
+    // Per C library version: another one may not read the files.
+    const fs::path folder = fs::path(LOCALE_DIR) / gnu_get_libc_version();
+    if (fs::exists(folder / name / "LC_CTYPE")) return folder.string();
+    fs::create_directories(folder);
+    std::string scratch = (folder / "making.XXXXXX").string();
+    if (mkdtemp(scratch.data()) == nullptr) return std::nullopt;
+    const std::string map = charmap == UnknownCodeset ? UnknownCharmap(scratch) : charmap;
+    // Status 1 is a warning (a character of the source the charmap lacks);
+    // the locale is made all the same.
+    const int status = RunQuietly({"localedef", "-c", "-i", source, "-f", map,
+                                   (fs::path(scratch) / name).string()});
+    std::error_code ignored;
+    if (status == 0 || status == 1) fs::rename(fs::path(scratch) / name, folder / name, ignored);
+    fs::remove_all(scratch, ignored);
+    if (!fs::exists(folder / name / "LC_CTYPE")) return std::nullopt;
+    return folder.string();
+}
+
+// `bytes` read as text in `codeset`; nothing where they are not valid text in it.
+std::optional<std::wstring> Decode(const std::string& bytes, const char* codeset)
+{
+    const iconv_t converter = iconv_open("WCHAR_T", codeset);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::wstring text(bytes.size() + 1, L'\0');
+    std::string input = bytes;
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char* out = reinterpret_cast<char*>(text.data());
+    std::size_t outLeft = text.size() * sizeof(wchar_t);
+    const std::size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
+    iconv_close(converter);
+    if (done == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
+    text.resize(text.size() - outLeft / sizeof(wchar_t));
+    return text;
+}
+
+// Whether `shown` is `expected` but for characters the codeset has no code
+// for: one for one, each of those a '?' in place of a character outside ASCII.
+testing::AssertionResult ShownWithReplacements(const std::wstring& shown,
+                                               const std::wstring& expected)
+{
+    if (shown.size() != expected.size()) {
+        return testing::AssertionFailure()
+               << shown.size() << " characters shown, " << expected.size() << " expected";
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != expected[i] && (shown[i] != L'?' || expected[i] < 0x80)) {
+            return testing::AssertionFailure() << "character " << i << " is U+" << std::hex
+                                               << static_cast<unsigned>(shown[i]) << ", expected U+"
+                                               << static_cast<unsigned>(expected[i]);
+        }
+    }
+    if (std::count(shown.begin(), shown.end(), L'?') ==
+        std::count(expected.begin(), expected.end(), L'?')) {
+        return testing::AssertionFailure() << "no character replaced";
+    }
+    return testing::AssertionSuccess();
+}
+
+struct CodesetCase {
+    const char* Name;
+    const char* Locale;    // LANG
+    const char* Source;    // the locale made from localedef's -i and -f; none for C
+    std::string Charmap;
+    const char* ShownIn;   // the codeset a terminal in that locale reads the output in
+    bool Replaces;         // whether the codeset lacks characters of the texts
+    std::string Warning;   // standard error's first line
+};
+void PrintTo(const CodesetCase& c, std::ostream* os) { *os << c.Name; }
+
+class QuizTextCodeset : public testing::TestWithParam<CodesetCase> {};
+
+// Pages, the hint and a run-time error's report, as a terminal in that
+// locale reads them.
+TEST_P(QuizTextCodeset, OutputIsInTheLocalesCodeset)
+{
+    const CodesetCase& c = GetParam();
+    std::vector<std::string> locale{std::string("LANG=") + c.Locale};
+    if (c.Source != nullptr) {
+        const auto folder = MadeLocale(c.Locale, c.Source, c.Charmap);
+        if (!folder) GTEST_SKIP() << "localedef (Debian's locales) cannot make " << c.Locale;
+        locale.push_back("LOCPATH=" + *folder);
+    }
+    const auto expectShown = [&](const std::string& bytes, const std::string& expected) {
+        const auto shown = Decode(bytes, c.ShownIn);
+        ASSERT_TRUE(shown.has_value()) << "not " << c.ShownIn << ": " << bytes;
+        const auto wanted = Decode(expected, "UTF-8");
+        ASSERT_TRUE(wanted.has_value());
+        if (c.Replaces) {
+            EXPECT_TRUE(ShownWithReplacements(*shown, *wanted));
+        } else {
+            EXPECT_TRUE(*shown == *wanted) << bytes;
+        }
+    };
+
+    const Outcome walk = RunQuizText("x\n" + ByTheKey, Stdout::Pipe, Stdin::Pipe, Environment(locale));
+    EXPECT_EQ(walk.Status, 0);
+    EXPECT_EQ(walk.Err, c.Warning);
+    expectShown(walk.Out, Introduction + ButtonHint + ByTheKeyTranscript().substr(Introduction.size()));
+
+    const Outcome failed = RunQuizText("", Stdout::Pipe, Stdin::Closed, Environment(locale));
+    EXPECT_EQ(failed.Status, 1);
+    ASSERT_TRUE(failed.Err.starts_with(c.Warning)) << failed.Err;
+    expectShown(failed.Err.substr(c.Warning.size()), ReadError("未打开，或不可读"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, QuizTextCodeset,
+    testing::Values(
+        CodesetCase{"Utf8", "zh_CN.UTF-8", "zh_CN", "UTF-8", "UTF-8", false, ""},
+        CodesetCase{"Gb18030", "zh_CN.GB18030", "zh_CN", "GB18030", "GB18030", false, ""},
+        CodesetCase{"Gbk", "zh_CN.GBK", "zh_CN", "GBK", "GBK", false, ""},
+        // Traditional characters only: the Simplified ones of the texts have no code.
+        CodesetCase{"Big5", "zh_TW.BIG5", "zh_TW", "BIG5", "BIG5", true, ""},
+        CodesetCase{"C", "C", nullptr, "", "UTF-8", false, ""},
+        CodesetCase{"NoConverter", "xx_XX", "en_US", std::string(UnknownCodeset), "UTF-8", false,
+                    "quiz-text: 警告：无法转换为终端的字符集 QUIZ-UNKNOWN，以 UTF-8 输出\n"}),
+    [](const auto& info) { return info.param.Name; });
 
 }  // namespace
