@@ -106,7 +106,11 @@ WNDPROC Win32WindowSystem::buttonProc_ = nullptr;
 WNDPROC Win32WindowSystem::dialogProc_ = nullptr;
 
 Win32WindowSystem::Win32WindowSystem(HINSTANCE instance)
-    : module_(instance), windowManagerActivates_(WindowManagerActivates())
+    : module_(instance),
+      windowManagerActivates_(WindowManagerActivates()),
+      // The system's double-click settings, as the program starts.
+      inputRules_({static_cast<std::uint32_t>(GetDoubleClickTime()),
+                   GetSystemMetrics(SM_CXDOUBLECLK) / 2.0, GetSystemMetrics(SM_CXDOUBLECLK) / 2.0})
 {
     instance_ = this;
 }
@@ -138,12 +142,10 @@ int Win32WindowSystem::Run(Form& startup)
             break;
         }
         if (Dropped(message)) continue;
-        dispatching_ = message.message;
         if (!DialogMessage(message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        dispatching_ = 0;
     }
     return failed_ ? RunTimeErrorExitStatus : 0;
 }
@@ -159,13 +161,12 @@ void Win32WindowSystem::Show(Form& form)
     if (Find(form) == nullptr) Load(form);
     LoadedWindow& window = LoadedFor(form);
     const HWND handle = window.Handle;
-    const bool turning =
-        std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; });
     // A window manager suffixes a title another window still shows (" <2>").
-    if (turning) {
-        for (const auto& other : loaded_) {
-            if (other->Retired) SetWindowTextW(other->Handle, L"");
-        }
+    bool turning = false;
+    for (const auto& other : loaded_) {
+        if (!other->Retired) continue;
+        turning = true;
+        SetWindowTextW(other->Handle, L"");
     }
     // Without a manager (none has offered a window the focus) nothing waits.
     window.WaitsForManager = turning && managerFocuses_;
@@ -183,6 +184,7 @@ void Win32WindowSystem::Unload(Form& form)
     if (window == nullptr) return;
     window->Unloading = true;
     window->Retired = true;
+    inputRules_.OnTurn();
 }
 
 void Win32WindowSystem::SetCaption(Form& form, ControlId control, std::u16string_view text)
@@ -455,12 +457,6 @@ void Win32WindowSystem::ButtonClicked(LoadedWindow& window, HWND control)
         break;
     case ControlKind::CommandButton: {
         Form* form = window.Owner;
-        // A press by the mouse may be the first half of a double click.
-        if (pressDown_ && pressDown_->Window == window.Handle && dispatching_ == WM_LBUTTONUP) {
-            turnPress_ = pressDown_;
-        } else {
-            turnPress_.reset();
-        }
         Guard([&] { form->OnClick(*id); });
         // Unloaded with no window shown in its place: nothing to wait for.
         if (Find(*form) == nullptr) DestroyRetired();
@@ -603,25 +599,26 @@ LRESULT Win32WindowSystem::DefaultId(const LoadedWindow& window) const
     return MAKELRESULT(ControlWindowId(*focused), DC_HASDEFID);
 }
 
+// A left press or release, for the turn's input rules.
+PointerEvent Win32WindowSystem::Pointer(const MSG& message)
+{
+    return {static_cast<std::uint32_t>(message.time), static_cast<double>(message.pt.x),
+            static_cast<double>(message.pt.y), 1, PointerKind::Mouse};
+}
+
 // Input the program must not see: anything for an unloaded window, a held
-// Enter's repeats, and the second press of a double click whose first press
-// turned the page (it lands on the new page's button at the same place).
+// Enter's repeats, and the tail of the press that turned the page (the
+// rest of a double or triple click lands on the new page's button).
 bool Win32WindowSystem::Dropped(const MSG& message)
 {
     if (!IsInput(message.message)) return false;
     LoadedWindow* window = WindowOf(message.hwnd);
     if (window == nullptr) return false;
     if (window->Retired) {
-        // Keys typed while the next page is on its way are the next page's:
-        // posted, they come before any input that is there already.
-        const LoadedWindow* next = Find(*window->Owner);
-        if (IsKey(message.message) && next != nullptr) {
-            const HWND focus = GetFocus();
-            if (heldKeyCount_ == 0 && focus != nullptr && IsChild(next->Handle, focus)) {
-                PostMessageW(focus, message.message, message.wParam, message.lParam);
-            } else if (heldKeyCount_ < heldKeys_.size()) {
-                heldKeys_[heldKeyCount_++] = message;
-            }
+        // Keys typed while the next page is on its way are the next page's.
+        if (IsKey(message.message) && Find(*window->Owner) != nullptr &&
+            heldKeyCount_ < heldKeys_.size()) {
+            heldKeys_[heldKeyCount_++] = message;
         }
         return true;
     }
@@ -629,31 +626,19 @@ bool Win32WindowSystem::Dropped(const MSG& message)
         (message.lParam & (LPARAM{1} << 30)) != 0) {
         return true;
     }
-    if (message.message == WM_LBUTTONUP && swallowUp_ != nullptr) {
-        const bool tail = swallowUp_ == message.hwnd;
-        swallowUp_ = nullptr;
-        if (tail) return true;
+    switch (message.message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        return inputRules_.OnPress(Pointer(message)) == InputVerdict::Drop;
+    case WM_LBUTTONUP:
+        return inputRules_.OnRelease(Pointer(message)) == InputVerdict::Drop;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        inputRules_.OnKey();
+        return false;
+    default:
+        return false;
     }
-    if (message.message != WM_LBUTTONDOWN && message.message != WM_LBUTTONDBLCLK) return false;
-    // Every press within the double-click time of the turning one: a triple
-    // click is no more a press of the new page than a double click is.
-    if (IsDoubleClickTail(message, *window)) {
-        swallowUp_ = message.hwnd;
-        return true;
-    }
-    const auto control = ControlOf(*window, message.hwnd);
-    if (control && window->Owner->Design().Controls[*control].Kind == ControlKind::CommandButton) {
-        pressDown_ = TurnPress{window->Handle, message.time, message.pt};
-    }
-    return false;
-}
-
-bool Win32WindowSystem::IsDoubleClickTail(const MSG& message, const LoadedWindow& window) const
-{
-    if (!turnPress_ || turnPress_->Window == window.Handle) return false;
-    if (message.time - turnPress_->Time > GetDoubleClickTime()) return false;
-    return std::abs(message.pt.x - turnPress_->Place.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-           std::abs(message.pt.y - turnPress_->Place.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
 }
 
 void Win32WindowSystem::ReplayHeldKeys()

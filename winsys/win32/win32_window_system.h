@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "windows_api.h"
+#include "winsys/input_rules.h"
 #include "winsys/window_system.h"
 
 namespace winsys::win32 {
@@ -44,14 +45,6 @@ private:
         bool WaitsForManager = false;
     };
 
-    // The press that began the last page turn by mouse: a second press soon
-    // after, at the same place, is the rest of a double click.
-    struct TurnPress {
-        HWND Window = nullptr;  // the form window it turned
-        DWORD Time = 0;
-        POINT Place{};
-    };
-
     static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK OptionProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
@@ -70,7 +63,7 @@ private:
     void Released(HWND handle);
     bool DialogMessage(MSG& message);
     bool Dropped(const MSG& message);
-    bool IsDoubleClickTail(const MSG& message, const LoadedWindow& window) const;
+    PointerEvent Pointer(const MSG& message);
     void Activated(LoadedWindow& window);
     void DestroyRetired(HWND except = nullptr);
     void RetireOthers(HWND active);
@@ -111,10 +104,7 @@ private:
         HFONT Font = nullptr;
     };
     std::array<DpiFont, 8> fonts_{};  // the message font by DPI; a few monitors at most
-    std::optional<TurnPress> pressDown_;                 // the last left press on a button
-    std::optional<TurnPress> turnPress_;                 // the one that turned the page
-    HWND swallowUp_ = nullptr;                           // its release is dropped too
-    UINT dispatching_ = 0;                               // the message being dispatched
+    TurnInputRules inputRules_;  // the tail of the turning press
     std::array<MSG, 64> heldKeys_{};  // typed into an unloaded window, in a turn
     std::size_t heldKeyCount_ = 0;
     std::size_t fontCount_ = 0;
