@@ -34,15 +34,12 @@ constexpr UINT RetireMessage = WM_APP + 1;
 // Where a window manager focuses windows (Wine on an X desktop), the old
 // page waits for the manager to focus the new one, and then for the
 // manager's own follow-up of that (a manager that still counts the old page
-// as focused moves the focus to itself when it goes): the next timer tick
-// once the queue is empty, a few ms.
-constexpr UINT_PTR SettleTimer = 1;
-constexpr UINT SettleDelay = USER_TIMER_MINIMUM;
+// as focused moves the focus to itself when it goes): this long.
+constexpr DWORD SettleMs = 3;
 // A manager that refuses the new page: it is active as the program made
 // it, and the old page goes this late all the same. A loaded manager takes
 // tens of ms to map a window.
-constexpr UINT_PTR ManagerTimer = 2;
-constexpr UINT ManagerTimeout = 250;  // ms
+constexpr DWORD ManagerTimeoutMs = 250;
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
@@ -135,7 +132,15 @@ int Win32WindowSystem::Run(Form& startup)
     });
     MSG message;
     for (;;) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        BOOL got = 0;
+        if (settleFor_ == nullptr) {
+            got = GetMessageW(&message, nullptr, 0, 0);
+        } else if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            got = message.message != WM_QUIT;
+        } else {
+            Settle();
+            continue;
+        }
         if (got == 0) break;
         if (got == -1) {
             Fail(RunTimeErrorMessage(LastError("GetMessageW")));
@@ -161,18 +166,13 @@ void Win32WindowSystem::Show(Form& form)
     if (Find(form) == nullptr) Load(form);
     LoadedWindow& window = LoadedFor(form);
     const HWND handle = window.Handle;
-    // A window manager suffixes a title another window still shows (" <2>").
-    bool turning = false;
-    for (const auto& other : loaded_) {
-        if (!other->Retired) continue;
-        turning = true;
-        SetWindowTextW(other->Handle, L"");
-    }
+    const bool turning =
+        std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; });
     // Without a manager (none has offered a window the focus) nothing waits.
     window.WaitsForManager = turning && managerFocuses_;
     ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
-    if (window.WaitsForManager) SetTimer(handle, ManagerTimer, ManagerTimeout, nullptr);
+    if (window.WaitsForManager) SettleFrom(handle, ManagerTimeoutMs);
 }
 
 // The window leaves the program's reach at once; it stays on screen until
@@ -404,8 +404,7 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         if (windowManagerActivates_ && IsManagerFocusing(lParam)) managerFocuses_ = true;
         if (window->WaitsForManager && IsManagerFocusing(lParam)) {
             window->WaitsForManager = false;
-            KillTimer(handle, ManagerTimer);
-            SetTimer(handle, SettleTimer, SettleDelay, nullptr);
+            SettleFrom(handle, SettleMs);
         }
         break;
     case WM_SETFOCUS:
@@ -416,16 +415,6 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         return 0;
     case DM_GETDEFID:
         return DefaultId(*window);
-    case WM_TIMER:
-        if (wParam == ManagerTimer) {
-            window->WaitsForManager = false;
-            if (GetActiveWindow() != handle) SetForegroundWindow(handle);
-        } else if (wParam != SettleTimer) {
-            break;
-        }
-        KillTimer(handle, wParam);
-        Activated(*window);
-        return 0;
     case RetireMessage:
         if (GetActiveWindow() == handle && !window->WaitsForManager) RetireOthers(handle);
         return 0;
@@ -557,6 +546,30 @@ void Win32WindowSystem::Released(HWND handle)
     if (!lastLoaded) return;
     DestroyRetired();
     PostQuitMessage(0);
+}
+
+// With nothing to handle, waits for the rest of the turn's settling time
+// or the next message; once the time is up, the turn goes on.
+void Win32WindowSystem::Settle()
+{
+    const auto left = static_cast<LONG>(settleUntil_ - GetTickCount());
+    if (left > 0 && MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left), QS_ALLINPUT,
+                                                MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT) {
+        return;
+    }
+    LoadedWindow* window = Find(std::exchange(settleFor_, nullptr));
+    if (window == nullptr) return;
+    if (window->WaitsForManager) {
+        window->WaitsForManager = false;
+        if (GetActiveWindow() != window->Handle) SetForegroundWindow(window->Handle);
+    }
+    Activated(*window);
+}
+
+void Win32WindowSystem::SettleFrom(HWND page, DWORD ms)
+{
+    settleFor_ = page;
+    settleUntil_ = GetTickCount() + ms;
 }
 
 // A window of the program is displayed and active: the unloaded ones can go

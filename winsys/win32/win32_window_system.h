@@ -67,6 +67,8 @@ private:
     void Activated(LoadedWindow& window);
     void DestroyRetired(HWND except = nullptr);
     void RetireOthers(HWND active);
+    void Settle();
+    void SettleFrom(HWND page, DWORD ms);
     LRESULT DefaultId(const LoadedWindow& window) const;
     HFONT FontFor(UINT dpi);
     void ReplayHeldKeys();
@@ -105,6 +107,8 @@ private:
     };
     std::array<DpiFont, 8> fonts_{};  // the message font by DPI; a few monitors at most
     TurnInputRules inputRules_;  // the tail of the turning press
+    HWND settleFor_ = nullptr;   // the new page whose turn is settling
+    DWORD settleUntil_ = 0;      // till then (GetTickCount)
     std::array<MSG, 64> heldKeys_{};  // typed into an unloaded window, in a turn
     std::size_t heldKeyCount_ = 0;
     std::size_t fontCount_ = 0;
