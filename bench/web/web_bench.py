@@ -91,7 +91,7 @@ def main():
         f.write(f"{gzipped_size(quiz_folder)} {gzipped_size(static_folder)}\n")
 
     with browser.serve(quiz_folder) as quiz, browser.serve(static_folder) as static, \
-            browser.chromium() as driver:
+            browser.launch() as driver:
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         # The baseline must be the same first page, or the ratio means nothing.
         navigate(driver, quiz.base)

@@ -27,6 +27,9 @@
 #include <string_view>
 #include <vector>
 
+#include "quiz_fixture.h"
+#include "winsys/utf.h"
+
 extern char** environ;
 
 namespace {
@@ -82,7 +85,6 @@ struct Feed {
     std::string TailAfter;  // the tail waits until standard output shows this, and the
                             // program sleeps on its next read
 
-
     std::size_t Size() const { return Head.size() + FillBytes + Tail.size(); }
     // The bytes from `at` on, as many as come in one piece.
     std::string_view From(std::size_t at) const
@@ -90,7 +92,8 @@ struct Feed {
         static const std::string fill(64 * 1024, 'x');
         if (at < Head.size()) return std::string_view(Head).substr(at);
         at -= Head.size();
-        if (at < FillBytes) return std::string_view(fill).substr(0, std::min(fill.size(), FillBytes - at));
+        if (at < FillBytes)
+            return std::string_view(fill).substr(0, std::min(fill.size(), FillBytes - at));
         return std::string_view(Tail).substr(at - FillBytes);
     }
 };
@@ -197,10 +200,10 @@ Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
         fds[0].fd = -1;
     }
     while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
-        const bool tailHeld = !input.TailAfter.empty() && fds[0].fd >= 0 &&
-                              written == input.Head.size() + input.FillBytes &&
-                              (outcome.Out.find(input.TailAfter) == std::string::npos ||
-                               !Sleeps(child));
+        const bool tailHeld =
+            !input.TailAfter.empty() && fds[0].fd >= 0 &&
+            written == input.Head.size() + input.FillBytes &&
+            (outcome.Out.find(input.TailAfter) == std::string::npos || !Sleeps(child));
         fds[0].events = tailHeld ? 0 : POLLOUT;
         Check(poll(fds, 3, tailHeld ? 1 : -1) >= 0, "poll");
         if (fds[0].fd >= 0 && (fds[0].revents & ~POLLOUT) != 0) {  // the program is gone
@@ -236,29 +239,21 @@ Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
     return outcome;
 }
 
-// What the pages show, as the quiz's texts read.
-struct QuestionText {
-    std::string Label;
-    std::array<std::string, 3> Options;
-};
-const std::array<QuestionText, 10> Questions{{
-    {"第1题 贾宝玉的“第一次”给了谁?  ", {"A 袭人 ", "B 晴雯 ", "C 黛玉 "}},
-    {"第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  ",
-     {"A 贾珍的妻子 ", "B 贾蓉的妻子 ", "C 贾琏的妻子 "}},
-    {"第3题 二十三回贾宝玉在花园偷看的<会真记>其实就是?  ",
-     {"A 桃花扇 ", "B 金瓶梅 ", "C 西厢记 "}},
-    {"第4题 四十一回刘姥姥大观园酒醉误闯了谁的屋子?  ", {"A 林黛玉 ", "B 贾宝玉 ", "  C 薛宝钗 "}},
-    {"第5题 风月宝鉴是赖头道士给谁的镜子?  ", {"A 贾琏 ", "B 贾珍 ", "C 贾瑞 "}},
-    {"第6题 十二钗里被嫁给所谓的“中山狼”的人是谁?  ", {"A 贾元春 ", "B 贾迎春 ", "C 贾探春 "}},
-    {"第7题 海棠诗社是在谁的住所里结成的?  ", {"A 贾探春 ", "B 史湘云 ", "C 李纨 "}},
-    {"第8题 金钏是怎么死的?  ", {"A 吞金 ", "B 上吊 ", "C 投井 "}},
-    {"第9题 二十八回贾宝玉与蒋玉是在谁设的宴会上认识的?  ",
-     {"A 宝玉自己 ", "B 冯紫英 ", "C 薛蟠 "}},
-    {"第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  ", {"A 贾蓉 ", "B 贾芸 ", "C 贾瑞 "}},
-}};
+// What the pages show, from the tests' own account of the quiz.
+std::string Utf8(std::u16string_view text) { return winsys::ToUtf8(text); }
+const fixture::Page& QuestionPage(int number)
+{
+    return fixture::Pages[static_cast<std::size_t>(fixture::FirstQuestionPage() + number - 1)];
+}
+const int Questions = fixture::QuestionCount();
 
-const std::string Introduction = "这是一个测试系统的简单实现\n[开始使用]\n";
-const std::string Welcome = "欢迎来到澄枫学苑\n[开始测试]\n";
+std::string PageLines(int page)
+{
+    const fixture::Page& row = fixture::Pages[static_cast<std::size_t>(page)];
+    return Utf8(row.Label) + "\n[" + Utf8(row.Button) + "]\n";
+}
+const std::string Introduction = PageLines(0);
+const std::string Welcome = PageLines(1);
 // The keys that work, as each kind of page has them.
 const std::string Hint = "请输入 1、2、3 选择答案，直接回车继续，q 退出\n";
 const std::string ButtonHint = "请直接回车继续，q 退出\n";
@@ -270,22 +265,19 @@ std::string OptionLines(int number, int selected)
 {
     std::string lines;
     for (int i = 0; i < 3; ++i) {
-        lines +=
-            (i + 1 == selected ? "(*) " : "( ) ") +
-            Questions[static_cast<std::size_t>(number - 1)].Options[static_cast<std::size_t>(i)] +
-            "\n";
+        lines += (i + 1 == selected ? "(*) " : "( ) ") +
+                 Utf8(QuestionPage(number).Options[static_cast<std::size_t>(i)]) + "\n";
     }
     return lines;
 }
 
 std::string Question(int number)
 {
-    const std::string button = number == 10 ? "交卷" : "下一题";
-    return Questions[static_cast<std::size_t>(number - 1)].Label + "\n" + OptionLines(number, 0) +
-           "[" + button + "]\n";
+    return Utf8(QuestionPage(number).Label) + "\n" + OptionLines(number, 0) + "[" +
+           Utf8(QuestionPage(number).Button) + "]\n";
 }
 
-std::string Result(int score) { return "您的得分是 " + std::to_string(score) + "分\n"; }
+std::string Result(int score) { return Utf8(fixture::ResultText(score)) + "\n"; }
 
 std::string Repeat(const std::string& text, int times)
 {
@@ -295,14 +287,20 @@ std::string Repeat(const std::string& text, int times)
 }
 
 // Every page answered by the key, and what the program shows for it.
-const std::string ByTheKey = "\n\n1\n\n2\n\n3\n\n2\n\n3\n\n2\n\n3\n\n3\n\n2\n\n2\n\n";
+const std::string ByTheKey = [] {
+    std::string input = "\n\n";
+    for (const char key : fixture::Key())
+        input += std::string(1, static_cast<char>('1' + key - 'A')) + "\n\n";
+    return input;
+}();
 std::string ByTheKeyTranscript()
 {
-    std::ifstream file(WALK_ALL_BY_KEY, std::ios::binary);
-    Check(static_cast<bool>(file), "reading " WALK_ALL_BY_KEY);
-    std::ostringstream transcript;
-    transcript << file.rdbuf();
-    return transcript.str();
+    std::string transcript = Introduction + Welcome;
+    for (int q = 1; q <= Questions; ++q) {
+        transcript +=
+            Question(q) + OptionLines(q, fixture::Key()[static_cast<std::size_t>(q - 1)] - 'A' + 1);
+    }
+    return transcript + Result(fixture::MaxScore);
 }
 
 TEST(QuizText, WalkByTheKeyMatchesTheTranscript)
@@ -329,7 +327,6 @@ struct ScoreCase {
     const char* Name;
     const char* Answers;  // per question: the letter chosen, or '-' for none
     const char* Form;     // how the letter is typed: "1" digits, "a" or "A" letters, " 1 \r" padded
-    int Score;
 };
 void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -342,9 +339,10 @@ TEST_P(QuizTextScore, EveryPageAndTheScore)
     const ScoreCase& c = GetParam();
     std::string input = "\n\n";
     std::string expected = Introduction + Welcome;
-    for (int q = 1; q <= 10; ++q) {
+    const std::string answers = std::string(c.Answers) + std::string(Questions, '-');
+    for (int q = 1; q <= Questions; ++q) {
         expected += Question(q);
-        const char letter = c.Answers[q - 1];
+        const char letter = answers[static_cast<std::size_t>(q - 1)];
         if (letter != '-') {
             const int option = letter - 'A' + 1;
             std::string typed = c.Form;
@@ -358,7 +356,7 @@ TEST_P(QuizTextScore, EveryPageAndTheScore)
         }
         input += "\n";
     }
-    expected += Result(c.Score);
+    expected += Result(fixture::ScoreOf(answers));
 
     const Outcome run = RunQuizText(input);
     EXPECT_EQ(run.Out, expected);
@@ -367,12 +365,12 @@ TEST_P(QuizTextScore, EveryPageAndTheScore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, QuizTextScore,
-                         testing::Values(ScoreCase{"AllByTheKey", "ABCBCBCCBB", "1", 100},
-                                         ScoreCase{"NoneSelected", "----------", "1", 0},
-                                         ScoreCase{"FirstFiveLowerCase", "ABCBC-----", "a", 50},
-                                         ScoreCase{"EightyUpperCase", "ABCACBACBB", "A", 80},
-                                         ScoreCase{"AllWrongPadded", "BAACACABCA", " 1 \r", 0},
-                                         ScoreCase{"SixtyTabbed", "AACBBACCAB", "\ta  ", 60}),
+                         testing::Values(ScoreCase{"Digits", "ABCBCBCCBB", "1"},
+                                         ScoreCase{"NoneSelected", "", "1"},
+                                         ScoreCase{"FirstFiveLowerCase", "ABCBC", "a"},
+                                         ScoreCase{"UpperCase", "ABCACBACBB", "A"},
+                                         ScoreCase{"Padded", "BAACACABCA", " 1 \r"},
+                                         ScoreCase{"Tabbed", "AACBBACCAB", "\ta  "}),
                          [](const auto& info) { return info.param.Name; });
 
 struct TranscriptCase {
@@ -392,10 +390,11 @@ TEST_P(QuizTextTranscript, ShowsExactlyThis)
     EXPECT_EQ(run.Status, 0);
 }
 
-const std::string ToResult = Repeat("\n", 12);  // from the introduction, no answers
+const std::string ToResult =
+    Repeat("\n", fixture::ResultPage);  // from the introduction, no answers
 const std::string ResultPage = [] {
     std::string all = Introduction + Welcome;
-    for (int q = 1; q <= 10; ++q) all += Question(q);
+    for (int q = 1; q <= Questions; ++q) all += Question(q);
     return all + Result(0);
 }();
 
@@ -417,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
                            Question(2)},
         TranscriptCase{"OptionKeysWhereNoOptionIsShown", "1\na\nC\n\n",
                        Introduction + Repeat(ButtonHint, 3) + Welcome},
-        TranscriptCase{"NotUnderstoodOnTheWelcomePage", "\nx\n", Introduction + Welcome + ButtonHint},
+        TranscriptCase{"NotUnderstoodOnTheWelcomePage", "\nx\n",
+                       Introduction + Welcome + ButtonHint},
         TranscriptCase{"NotUnderstoodOnTheResultPage", ToResult + "1\nx\n",
                        ResultPage + Repeat(LeaveHint, 2)},
         // Lines at the bound are answers; longer ones, blanks or not, are not.
@@ -443,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its 10 points, A then B does not.
 TEST(QuizText, TheLastSelectionCounts)
 {
-    const std::string rest = Repeat("\n", 10);
+    const std::string rest = Repeat("\n", Questions);
     EXPECT_TRUE(RunQuizText("\n\n2\n1\n" + rest).Out.ends_with(Result(10)));
     EXPECT_TRUE(RunQuizText("\n\n1\n2\n" + rest).Out.ends_with(Result(0)));
 }
@@ -517,7 +517,8 @@ TEST(QuizText, AtATerminal)
     posix_spawn_file_actions_adddup2(&actions, terminal, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    for (int fd : {master, terminal, out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    for (int fd : {master, terminal, out[0], out[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
     char* argv[] = {const_cast<char*>(QUIZ_TEXT), nullptr};
     pid_t child = 0;
     Environment environment;
@@ -540,9 +541,8 @@ TEST(QuizText, AtATerminal)
     close(master);  // only now: a hang-up would end the input early
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(shown, "\n==== Form1 ====\n" + Introduction + ButtonHint + "> " +
-                         "\n==== Form1 ====\n" + Welcome + "> " +
-                         "\n==== Form1 ====\n" + Question(1) + Hint + "> " +
-                         "\n" + OptionLines(1, 2) + "> \n");
+                         "\n==== Form1 ====\n" + Welcome + "> " + "\n==== Form1 ====\n" +
+                         Question(1) + Hint + "> " + "\n" + OptionLines(1, 2) + "> \n");
 }
 
 // A failed write ends the program cleanly: reported, status 1, no signal.
@@ -607,8 +607,8 @@ std::optional<std::string> MadeLocale(const std::string& name, const std::string
     const std::string map = charmap == UnknownCodeset ? UnknownCharmap(scratch) : charmap;
     // Status 1 is a warning (a character of the source the charmap lacks);
     // the locale is made all the same.
-    const int status = RunQuietly({"localedef", "-c", "-i", source, "-f", map,
-                                   (fs::path(scratch) / name).string()});
+    const int status = RunQuietly(
+        {"localedef", "-c", "-i", source, "-f", map, (fs::path(scratch) / name).string()});
     std::error_code ignored;
     if (status == 0 || status == 1) fs::rename(fs::path(scratch) / name, folder / name, ignored);
     fs::remove_all(scratch, ignored);
@@ -645,9 +645,9 @@ testing::AssertionResult ShownWithReplacements(const std::wstring& shown,
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (shown[i] != expected[i] && (shown[i] != L'?' || expected[i] < 0x80)) {
-            return testing::AssertionFailure() << "character " << i << " is U+" << std::hex
-                                               << static_cast<unsigned>(shown[i]) << ", expected U+"
-                                               << static_cast<unsigned>(expected[i]);
+            return testing::AssertionFailure()
+                   << "character " << i << " is U+" << std::hex << static_cast<unsigned>(shown[i])
+                   << ", expected U+" << static_cast<unsigned>(expected[i]);
         }
     }
     if (std::count(shown.begin(), shown.end(), L'?') ==
@@ -659,12 +659,12 @@ testing::AssertionResult ShownWithReplacements(const std::wstring& shown,
 
 struct CodesetCase {
     const char* Name;
-    const char* Locale;    // LANG
-    const char* Source;    // the locale made from localedef's -i and -f; none for C
+    const char* Locale;  // LANG
+    const char* Source;  // the locale made from localedef's -i and -f; none for C
     std::string Charmap;
-    const char* ShownIn;   // the codeset a terminal in that locale reads the output in
-    bool Replaces;         // whether the codeset lacks characters of the texts
-    std::string Warning;   // standard error's first line
+    const char* ShownIn;  // the codeset a terminal in that locale reads the output in
+    bool Replaces;        // whether the codeset lacks characters of the texts
+    std::string Warning;  // standard error's first line
 };
 void PrintTo(const CodesetCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -693,10 +693,12 @@ TEST_P(QuizTextCodeset, OutputIsInTheLocalesCodeset)
         }
     };
 
-    const Outcome walk = RunQuizText("x\n" + ByTheKey, Stdout::Pipe, Stdin::Pipe, Environment(locale));
+    const Outcome walk =
+        RunQuizText("x\n" + ByTheKey, Stdout::Pipe, Stdin::Pipe, Environment(locale));
     EXPECT_EQ(walk.Status, 0);
     EXPECT_EQ(walk.Err, c.Warning);
-    expectShown(walk.Out, Introduction + ButtonHint + ByTheKeyTranscript().substr(Introduction.size()));
+    expectShown(walk.Out,
+                Introduction + ButtonHint + ByTheKeyTranscript().substr(Introduction.size()));
 
     const Outcome failed = RunQuizText("", Stdout::Pipe, Stdin::Closed, Environment(locale));
     EXPECT_EQ(failed.Status, 1);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The quiz page in a real headless Chromium, driven by real input events.
+"""The quiz page in a real headless browser, driven by real input events.
 
   page_test.py PAGE_FOLDER walk ANSWERS [click|double-click]
   page_test.py PAGE_FOLDER keyboard ANSWERS
@@ -378,9 +378,10 @@ def test_fault(driver, server, args):
     check(state["alerts"] == [{"title": "运行时错误", "report": FAULT_REPORTS[kind]}],
           f"alerts {state['alerts']}")
     check(state["status"] == "1", f"status {state['status']!r}")
-    nodes = ax_nodes(driver)
-    check(("alertdialog", "运行时错误", spoken(FAULT_REPORTS[kind])) in nodes,
-          f"alert not announced: {[n for n in nodes if n[0] == 'alertdialog']}")
+    if browser.ENGINE == "chromium":  # Firefox shows a WebDriver client no accessibility tree
+        nodes = ax_nodes(driver)
+        check(("alertdialog", "运行时错误", spoken(FAULT_REPORTS[kind])) in nodes,
+              f"alert not announced: {[n for n in nodes if n[0] == 'alertdialog']}")
     ActionChains(driver).send_keys(Keys.ENTER).perform()  # its button has the focus
     state = browser.wait(driver, lambda d: (s := read(d))["ended"] and s, "the end")
     check(state["count"] == 0 and not state["alerts"] and state["status"] == "1",
@@ -410,7 +411,7 @@ def main():
         with open(os.path.join(root, "outside.txt"), "w") as f:
             f.write("not the page's\n")
         served = root if name == "requests" else os.path.join(root, "page")
-        with browser.serve(served) as server, browser.chromium() as driver:
+        with browser.serve(served) as server, browser.launch() as driver:
             try:
                 TESTS[name](driver, server, args)
             except (Failure, JavascriptException) as failure:

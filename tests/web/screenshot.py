@@ -11,7 +11,7 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 
 folder, out = sys.argv[1:3]
 label = "return document.querySelector('[role=dialog] .label')?.textContent ?? ''"
-with browser.serve(folder) as server, browser.chromium(800, 600) as driver:
+with browser.serve(folder) as server, browser.launch(800, 600) as driver:
     driver.get(server.base)
     for before in ("这是", "欢迎"):
         browser.wait(driver, lambda d: d.execute_script(label).startswith(before), before)
