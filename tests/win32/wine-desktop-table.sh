@@ -35,6 +35,11 @@ walk() {
     on_desktop --wm "$wm" /usr/bin/python3 "$here/desktop_turns.py" "$watch" "$drive" \
         --table "$wm" "${figures[@]}" "$@"
     local status=$?
+    # A walk that failed half-way can leave a program of it running in the
+    # prefix (quiz.exe that quiz_driver started): none may outlive its walk,
+    # and the next walk's wait for the prefix to be idle would never end.
+    wineserver -k 2>/dev/null
+    wineserver -w
     [[ $status -eq 77 ]] && exit 77
     [[ $status -eq 0 ]] || failed+=("$name")
 }

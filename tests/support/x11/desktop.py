@@ -34,7 +34,7 @@ class Run:
         self.log_path = os.path.join(scratch, f"{name}.watch")
         self.program = None
         self.typed = 0  # key presses sent
-        self.presses = []  # per input sent: its first button press, else its last key
+        self.presses = []  # inputs that may turn a page: button presses, a run of keys' last
         self.misdirected = []  # clicks on the page shown that another window was to get
         self.keys_beside_before = keys_beside()
         self.watch = subprocess.Popen([watch], stdout=open(self.log_path, "w"))
@@ -89,8 +89,12 @@ class Run:
         self.typed += sum(len(line[2].split("+")) for line in log if line[1:2] == ["key"])
         pressed = [float(line[0]) for line in log if line[1:2] == ["press"]]
         keys = [float(line[0]) for line in log if line[1:2] == ["key"]]
-        if pressed or keys:
-            self.presses.append(pressed[0] if pressed else keys[-1])
+        # Every click of a multiple click may turn a page; keys typed after a
+        # press do not (they test where keys land), the last of keys alone may.
+        if pressed:
+            self.presses += pressed
+        elif keys:
+            self.presses.append(keys[-1])
         return log
 
     def next_page(self):
@@ -105,7 +109,10 @@ class Run:
 
     def wait_page(self, page):
         """Waits for page `page` (from 0) to have been mapped and active,
-        however briefly, and no page after it."""
+        however briefly, and no page after it. With no window manager (with-
+        desktop --wm none) nobody names an active window: drawn, then (the
+        focus each turn owes is the desktop table's to judge)."""
+        given = "frame" if os.environ.get("DESKTOP_WM") == "none" else "active"
         def shown():
             pages = self.pages()
             if len(pages) > page + 1:
@@ -116,7 +123,7 @@ class Run:
                     mapped.add(line[2])
                 elif line[1] == "unmap":
                     mapped.discard(line[2])
-                elif line[1] == "active" and len(pages) > page and line[2] == pages[page]:
+                elif line[1] == given and len(pages) > page and line[2] == pages[page]:
                     if line[2] in mapped:
                         return True
             return False
