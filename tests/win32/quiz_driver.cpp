@@ -564,6 +564,9 @@ int ExpectScore(const std::wstring& path, int score)
         labelMissing = 0;
         if (Text(label).starts_with(u"您的得分是")) {
             CheckPage(form, ResultPage, score);
+            // Read, then closed: keys the walker still types after its
+            // last press are the result page's, not the desktop's.
+            Sleep(250);
             Close(form, "wm_close");
             break;
         }
