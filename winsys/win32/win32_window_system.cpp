@@ -1,7 +1,6 @@
 #include "win32_window_system.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
