@@ -198,17 +198,21 @@ std::vector<HWND> QuizWindows(const Quiz& quiz)
     return search.Found;
 }
 
+// The quiz's page windows: titled "Form1", and the old page's while it is
+// still up, whatever its title by then (a page has Command1).
 std::vector<HWND> FormWindows(const Quiz& quiz)
 {
     std::vector<HWND> forms;
     for (const HWND window : QuizWindows(quiz)) {
-        if (Text(window) == u"Form1") forms.push_back(window);
+        if (Text(window) == u"Form1" || GetDlgItem(window, ControlWindowId(Command1)) != nullptr) {
+            forms.push_back(window);
+        }
     }
     return forms;
 }
 
-// The quiz's one window titled "Form1", or nullptr while there is none. Out
-// of a turn there is one at most; during one the old page's may still be up.
+// The quiz's one page window, or nullptr while there is none. Out of a turn
+// there is one at most; during one the old page's may still be up.
 HWND FormWindow(const Quiz& quiz)
 {
     const auto forms = FormWindows(quiz);
@@ -560,6 +564,9 @@ int ExpectScore(const std::wstring& path, int score)
         labelMissing = 0;
         if (Text(label).starts_with(u"您的得分是")) {
             CheckPage(form, ResultPage, score);
+            // Read, then closed: keys the walker still types after its
+            // last press are the result page's, not the desktop's.
+            Sleep(250);
             Close(form, "wm_close");
             break;
         }

@@ -1,7 +1,6 @@
 #include "win32_window_system.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -31,10 +30,15 @@ constexpr WORD IconResource = 1;
 // Posted by an activated window to itself: the unloaded windows go once the
 // activation, and whatever the system does with it, is complete.
 constexpr UINT RetireMessage = WM_APP + 1;
-// Where no window manager is there to activate a new page after all (Wine
-// without one, or its virtual desktop), the page activates itself this late.
-constexpr UINT_PTR ActivationTimer = 1;
-constexpr UINT ActivationTimeout = 250;  // ms; a manager takes a few
+// Where a window manager focuses windows (Wine on an X desktop), the old
+// page waits for the manager to focus the new one, and then for the
+// manager's own follow-up of that (a manager that still counts the old page
+// as focused moves the focus to itself when it goes): this long.
+constexpr DWORD SettleMs = 3;
+// A manager that refuses the new page: it is active as the program made
+// it, and the old page goes this late all the same. A loaded manager takes
+// tens of ms to map a window.
+constexpr DWORD ManagerTimeoutMs = 250;
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
@@ -61,6 +65,14 @@ bool WindowManagerActivates()
 {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// How Wine asks a window whether it takes the focus an X window manager
+// offers it (WM_TAKE_FOCUS): a press on the menu, which no user makes on a
+// window without one.
+bool IsManagerFocusing(LPARAM lParam)
+{
+    return LOWORD(lParam) == HTMENU && HIWORD(lParam) == WM_LBUTTONDOWN;
 }
 
 bool IsArrowKey(WPARAM key)
@@ -90,7 +102,11 @@ WNDPROC Win32WindowSystem::buttonProc_ = nullptr;
 WNDPROC Win32WindowSystem::dialogProc_ = nullptr;
 
 Win32WindowSystem::Win32WindowSystem(HINSTANCE instance)
-    : module_(instance), windowManagerActivates_(WindowManagerActivates())
+    : module_(instance),
+      windowManagerActivates_(WindowManagerActivates()),
+      // The system's double-click settings, as the program starts.
+      inputRules_({static_cast<std::uint32_t>(GetDoubleClickTime()),
+                   GetSystemMetrics(SM_CXDOUBLECLK) / 2.0, GetSystemMetrics(SM_CXDOUBLECLK) / 2.0})
 {
     instance_ = this;
 }
@@ -115,38 +131,47 @@ int Win32WindowSystem::Run(Form& startup)
     });
     MSG message;
     for (;;) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        BOOL got = 0;
+        if (settleFor_ == nullptr) {
+            got = GetMessageW(&message, nullptr, 0, 0);
+        } else if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            got = message.message != WM_QUIT;
+        } else {
+            Settle();
+            continue;
+        }
         if (got == 0) break;
         if (got == -1) {
             Fail(RunTimeErrorMessage(LastError("GetMessageW")));
             break;
         }
         if (Dropped(message)) continue;
-        dispatching_ = message.message;
         if (!DialogMessage(message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        dispatching_ = 0;
     }
     return failed_ ? RunTimeErrorExitStatus : 0;
 }
 
-// Activation comes first: WM_ACTIVATE of the new window retires the old
-// ones, so the program is never without an active window of its own. Where a
-// window manager activates windows (Wine on an X desktop), the new page is
-// shown without activating it here: activated by the program, it would lose
-// the old window before the manager has even mapped the new one.
+// The new page is shown active: the program holds the foreground with the
+// old page, and hands it over itself, so the keys typed from now on are the
+// new page's whatever a window manager does. The old ones go once the new
+// page is active (see Activated) and, where a window manager focuses
+// windows, once the manager has focused it: gone before, they would leave
+// the manager a focused window to replace with one of its choice.
 void Win32WindowSystem::Show(Form& form)
 {
     if (Find(form) == nullptr) Load(form);
-    const HWND handle = LoadedFor(form).Handle;
+    LoadedWindow& window = LoadedFor(form);
+    const HWND handle = window.Handle;
     const bool turning =
-        std::ranges::any_of(loaded_, [](const auto& window) { return window->Retired; });
-    const bool waitForManager = turning && windowManagerActivates_;
-    ShowWindow(handle, waitForManager ? SW_SHOWNA : SW_SHOW);
+        std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; });
+    // Without a manager (none has offered a window the focus) nothing waits.
+    window.WaitsForManager = turning && managerFocuses_;
+    ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
-    if (waitForManager) SetTimer(handle, ActivationTimer, ActivationTimeout, nullptr);
+    if (window.WaitsForManager) SettleFrom(handle, ManagerTimeoutMs);
 }
 
 // The window leaves the program's reach at once; it stays on screen until
@@ -158,6 +183,7 @@ void Win32WindowSystem::Unload(Form& form)
     if (window == nullptr) return;
     window->Unloading = true;
     window->Retired = true;
+    inputRules_.OnTurn();
 }
 
 void Win32WindowSystem::SetCaption(Form& form, ControlId control, std::u16string_view text)
@@ -373,6 +399,13 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
             Activated(*window);
         }
         return 0;
+    case WM_MOUSEACTIVATE:
+        if (windowManagerActivates_ && IsManagerFocusing(lParam)) managerFocuses_ = true;
+        if (window->WaitsForManager && IsManagerFocusing(lParam)) {
+            window->WaitsForManager = false;
+            SettleFrom(handle, SettleMs);
+        }
+        break;
     case WM_SETFOCUS:
         RestoreFocus(*window);
         return 0;
@@ -381,16 +414,8 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         return 0;
     case DM_GETDEFID:
         return DefaultId(*window);
-    case WM_TIMER:
-        if (wParam != ActivationTimer) break;
-        KillTimer(handle, ActivationTimer);
-        if (GetActiveWindow() != handle) SetForegroundWindow(handle);
-        return 0;
     case RetireMessage:
-        if (GetActiveWindow() == handle) {
-            DestroyRetired(handle);
-            ReplayHeldKeys();
-        }
+        if (GetActiveWindow() == handle && !window->WaitsForManager) RetireOthers(handle);
         return 0;
     case WM_DPICHANGED: {
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
@@ -420,12 +445,6 @@ void Win32WindowSystem::ButtonClicked(LoadedWindow& window, HWND control)
         break;
     case ControlKind::CommandButton: {
         Form* form = window.Owner;
-        // A press by the mouse may be the first half of a double click.
-        if (pressDown_ && pressDown_->Window == window.Handle && dispatching_ == WM_LBUTTONUP) {
-            turnPress_ = pressDown_;
-        } else {
-            turnPress_.reset();
-        }
         Guard([&] { form->OnClick(*id); });
         // Unloaded with no window shown in its place: nothing to wait for.
         if (Find(*form) == nullptr) DestroyRetired();
@@ -528,14 +547,44 @@ void Win32WindowSystem::Released(HWND handle)
     PostQuitMessage(0);
 }
 
+// With nothing to handle, waits for the rest of the turn's settling time
+// or the next message; once the time is up, the turn goes on.
+void Win32WindowSystem::Settle()
+{
+    const auto left = static_cast<LONG>(settleUntil_ - GetTickCount());
+    if (left > 0 && MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left), QS_ALLINPUT,
+                                                MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT) {
+        return;
+    }
+    LoadedWindow* window = Find(std::exchange(settleFor_, nullptr));
+    if (window == nullptr) return;
+    if (window->WaitsForManager) {
+        window->WaitsForManager = false;
+        if (GetActiveWindow() != window->Handle) SetForegroundWindow(window->Handle);
+    }
+    Activated(*window);
+}
+
+void Win32WindowSystem::SettleFrom(HWND page, DWORD ms)
+{
+    settleFor_ = page;
+    settleUntil_ = GetTickCount() + ms;
+}
+
 // A window of the program is displayed and active: the unloaded ones can go
 // now without the focus or the foreground ever leaving the program.
 void Win32WindowSystem::Activated(LoadedWindow& window)
 {
-    KillTimer(window.Handle, ActivationTimer);
+    if (window.WaitsForManager) return;
     if (std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; })) {
         PostMessageW(window.Handle, RetireMessage, 0, 0);
     }
+}
+
+void Win32WindowSystem::RetireOthers(HWND active)
+{
+    DestroyRetired(active);
+    ReplayHeldKeys();
 }
 
 void Win32WindowSystem::DestroyRetired(HWND except)
@@ -562,9 +611,16 @@ LRESULT Win32WindowSystem::DefaultId(const LoadedWindow& window) const
     return MAKELRESULT(ControlWindowId(*focused), DC_HASDEFID);
 }
 
+// A left press or release, for the turn's input rules.
+PointerEvent Win32WindowSystem::Pointer(const MSG& message)
+{
+    return {static_cast<std::uint32_t>(message.time), static_cast<double>(message.pt.x),
+            static_cast<double>(message.pt.y), 1, PointerKind::Mouse};
+}
+
 // Input the program must not see: anything for an unloaded window, a held
-// Enter's repeats, and the second press of a double click whose first press
-// turned the page (it lands on the new page's button at the same place).
+// Enter's repeats, and the tail of the press that turned the page (the
+// rest of a double or triple click lands on the new page's button).
 bool Win32WindowSystem::Dropped(const MSG& message)
 {
     if (!IsInput(message.message)) return false;
@@ -582,31 +638,19 @@ bool Win32WindowSystem::Dropped(const MSG& message)
         (message.lParam & (LPARAM{1} << 30)) != 0) {
         return true;
     }
-    if (message.message == WM_LBUTTONUP && swallowUp_ != nullptr) {
-        const bool tail = swallowUp_ == message.hwnd;
-        swallowUp_ = nullptr;
-        if (tail) return true;
+    switch (message.message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        return inputRules_.OnPress(Pointer(message)) == InputVerdict::Drop;
+    case WM_LBUTTONUP:
+        return inputRules_.OnRelease(Pointer(message)) == InputVerdict::Drop;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        inputRules_.OnKey();
+        return false;
+    default:
+        return false;
     }
-    if (message.message != WM_LBUTTONDOWN && message.message != WM_LBUTTONDBLCLK) return false;
-    // Every press within the double-click time of the turning one: a triple
-    // click is no more a press of the new page than a double click is.
-    if (IsDoubleClickTail(message, *window)) {
-        swallowUp_ = message.hwnd;
-        return true;
-    }
-    const auto control = ControlOf(*window, message.hwnd);
-    if (control && window->Owner->Design().Controls[*control].Kind == ControlKind::CommandButton) {
-        pressDown_ = TurnPress{window->Handle, message.time, message.pt};
-    }
-    return false;
-}
-
-bool Win32WindowSystem::IsDoubleClickTail(const MSG& message, const LoadedWindow& window) const
-{
-    if (!turnPress_ || turnPress_->Window == window.Handle) return false;
-    if (message.time - turnPress_->Time > GetDoubleClickTime()) return false;
-    return std::abs(message.pt.x - turnPress_->Place.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-           std::abs(message.pt.y - turnPress_->Place.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
 }
 
 void Win32WindowSystem::ReplayHeldKeys()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "windows_api.h"
+#include "winsys/input_rules.h"
 #include "winsys/window_system.h"
 
 namespace winsys::win32 {
@@ -39,14 +40,9 @@ private:
         // Unloaded: out of the program's reach, its input dropped, and on
         // screen only until its form's next window is displayed and active.
         bool Retired = false;
-    };
-
-    // The press that began the last page turn by mouse: a second press soon
-    // after, at the same place, is the rest of a double click.
-    struct TurnPress {
-        HWND Window = nullptr;  // the form window it turned
-        DWORD Time = 0;
-        POINT Place{};
+        // Shown in a turn where a window manager focuses windows: until it
+        // has focused this one, the old page stays.
+        bool WaitsForManager = false;
     };
 
     static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
@@ -67,9 +63,12 @@ private:
     void Released(HWND handle);
     bool DialogMessage(MSG& message);
     bool Dropped(const MSG& message);
-    bool IsDoubleClickTail(const MSG& message, const LoadedWindow& window) const;
+    PointerEvent Pointer(const MSG& message);
     void Activated(LoadedWindow& window);
     void DestroyRetired(HWND except = nullptr);
+    void RetireOthers(HWND active);
+    void Settle();
+    void SettleFrom(HWND page, DWORD ms);
     LRESULT DefaultId(const LoadedWindow& window) const;
     HFONT FontFor(UINT dpi);
     void ReplayHeldKeys();
@@ -95,7 +94,8 @@ private:
     static WNDPROC dialogProc_;
 
     HINSTANCE module_;
-    bool windowManagerActivates_;  // Wine: the X window manager activates new windows
+    bool windowManagerActivates_;  // Wine: an X window manager may activate new windows
+    bool managerFocuses_ = false;  // one has offered a window of the program the focus
     HICON icon_ = nullptr;       // shared by every window, the system's to free
     HICON smallIcon_ = nullptr;  // the small one, destroyed with the window system
     bool failed_ = false;
@@ -106,10 +106,9 @@ private:
         HFONT Font = nullptr;
     };
     std::array<DpiFont, 8> fonts_{};  // the message font by DPI; a few monitors at most
-    std::optional<TurnPress> pressDown_;                 // the last left press on a button
-    std::optional<TurnPress> turnPress_;                 // the one that turned the page
-    HWND swallowUp_ = nullptr;                           // its release is dropped too
-    UINT dispatching_ = 0;                               // the message being dispatched
+    TurnInputRules inputRules_;  // the tail of the turning press
+    HWND settleFor_ = nullptr;   // the new page whose turn is settling
+    DWORD settleUntil_ = 0;      // till then (GetTickCount)
     std::array<MSG, 64> heldKeys_{};  // typed into an unloaded window, in a turn
     std::size_t heldKeyCount_ = 0;
     std::size_t fontCount_ = 0;
