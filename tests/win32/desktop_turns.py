@@ -130,7 +130,8 @@ def main():
                     raise Failure(f"the {clicks} clicks on page {page} turned "
                                   f"{len(run.pages()) - page - 1} pages; the server showed:\n"
                                   f"  {run.shown()}")
-            presses.append(next(float(line[0]) for line in log if line[1:] == ["press", "1"]))
+            # The last press of the lot: a multi-click's interval runs from it.
+            presses.append(max(float(line[0]) for line in log if line[1:2] == ["press"]))
         if options["--close"] == "alt+F4":
             run.keys("Alt_L+F4")
         status = run.finish()
