@@ -1,0 +1,82 @@
+#include "x11_turn.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace winsys {
+
+namespace {
+
+xcb_connection_t* Connection()
+{
+    const auto* x11 = qGuiApp == nullptr ? nullptr
+                                         : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 == nullptr ? nullptr : x11->connection();
+}
+
+// The server's focus window, or XCB_NONE when it cannot tell (or the focus
+// is None or PointerRoot, which are no window).
+xcb_window_t FocusWindow(xcb_connection_t* connection)
+{
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (reply == nullptr) return XCB_NONE;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    return focus == XCB_INPUT_FOCUS_POINTER_ROOT ? XCB_NONE : focus;
+}
+
+}  // namespace
+
+X11Turn::X11Turn(std::function<void(quintptr window)> onMapped) : onMapped_(std::move(onMapped))
+{
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11Turn::~X11Turn()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+}
+
+bool X11Turn::Available() { return Connection() != nullptr; }
+
+bool X11Turn::HasFocus(const QWindow& window) const
+{
+    xcb_connection_t* connection = Connection();
+    return connection != nullptr && window.handle() != nullptr &&
+           FocusWindow(connection) == static_cast<xcb_window_t>(window.winId());
+}
+
+bool X11Turn::HandFocus(const QWindow& to, quint32 time) const
+{
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || to.handle() == nullptr) return false;
+    const auto window = static_cast<xcb_window_t>(to.winId());
+    // The reply of the focus query comes after the server has done the
+    // request before it: then it tells whether the time was accepted.
+    for (const xcb_timestamp_t stamp : {xcb_timestamp_t{time}, xcb_timestamp_t{XCB_CURRENT_TIME}}) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, stamp);
+        if (FocusWindow(connection) == window) return true;
+    }
+    return false;
+}
+
+bool X11Turn::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        // Qt selects structure events on its own windows: the event is the
+        // window's own, not a child's of another.
+        if (mapped->event == mapped->window) onMapped_(mapped->window);
+    }
+    return false;
+}
+
+}  // namespace winsys
