@@ -312,6 +312,10 @@ QtWindowSystem::~QtWindowSystem()
         delete unloaded.Window.data();
     }
     unloaded_.clear();
+    for (const QPointer<QWidget>& window : doomed_) {
+        delete window.data();
+    }
+    doomed_.clear();
     QApplication::removeTranslator(translator_.get());
     if (ownApplication_) {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -482,8 +486,20 @@ void QtWindowSystem::Unload(Form& form)
         return;
     }
     const QPointer<QWidget> window = found->second.Window;
+    const bool up = found->second.Up;
     loaded_.erase(found);
     if (!window) {
+        return;
+    }
+    rules_.SetLimits(CurrentMultiClickLimits());
+    rules_.OnTurn();
+    SweepDoomed();
+    if (!up) {
+        // Never on the screen (the user turned on before it came up): the
+        // page the user still sees is an older one, which stays.
+        window->hide();
+        doomed_.emplace_back(window.data());
+        window->deleteLater();
         return;
     }
     // Cut off from the form now; off the screen once the next window is up.
@@ -493,8 +509,6 @@ void QtWindowSystem::Unload(Form& form)
     if (QWindow* handle = window->windowHandle()) {
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     }
-    rules_.SetLimits(CurrentMultiClickLimits());
-    rules_.OnTurn();
     // A window that no new one follows goes when the event loop is back.
     QTimer::singleShot(0, gate_.get(), [this] { RetireAbandoned(); });
 }
@@ -529,24 +543,47 @@ void QtWindowSystem::OnNewPageUp(const Form* form)
 }
 
 // Hides the windows unloaded for `form` and deletes them: at once where no
-// event of theirs is being handled, else once control is back in the event
-// loop (the click that unloaded one may still be running on its button).
+// event of theirs is being handled, else as soon as none is (at the next
+// retirement, or once control is back in the event loop: the click that
+// unloaded one may still be running on its button).
 void QtWindowSystem::Retire(const Form* form)
 {
+    SweepDoomed();
     std::vector<UnloadedWindow> keep;
     for (UnloadedWindow& unloaded : unloaded_) {
         if (unloaded.Of != form) {
             keep.push_back(unloaded);
         } else if (QWidget* window = unloaded.Window.data()) {
             window->hide();
-            if (std::find(busy_.begin(), busy_.end(), window) == busy_.end()) {
-                delete window;
-            } else {
+            if (IsBusy(window)) {
                 window->deleteLater();
+                doomed_.emplace_back(window);
+            } else {
+                delete window;
             }
         }
     }
     unloaded_ = std::move(keep);
+}
+
+bool QtWindowSystem::IsBusy(const QWidget* window) const
+{
+    return std::find(busy_.begin(), busy_.end(), window) != busy_.end();
+}
+
+// Deletes the hidden windows whose events are over.
+void QtWindowSystem::SweepDoomed()
+{
+    std::vector<QPointer<QWidget>> stillBusy;
+    for (const QPointer<QWidget>& window : doomed_) {
+        if (!window) continue;
+        if (IsBusy(window)) {
+            stillBusy.push_back(window);
+        } else {
+            delete window.data();
+        }
+    }
+    doomed_ = std::move(stillBusy);
 }
 
 void QtWindowSystem::RetireAbandoned()
@@ -733,12 +770,10 @@ void QtWindowSystem::OnMapped(quintptr native)
 
 void QtWindowSystem::OnWindowUp(const QWindow* window)
 {
-    if (unloaded_.empty()) {
-        return;
-    }
-    for (const auto& [form, loaded] : loaded_) {
+    for (auto& [form, loaded] : loaded_) {
         if (loaded.Window && loaded.Window->windowHandle() == window) {
-            OnNewPageUp(form);
+            loaded.Up = true;
+            if (!unloaded_.empty()) OnNewPageUp(form);
             return;
         }
     }

@@ -74,6 +74,7 @@ private:
     struct LoadedWindow {
         QPointer<QWidget> Window;
         std::vector<QPointer<QWidget>> Controls;  // indexed by ControlId
+        bool Up = false;  // it has been on the screen
     };
     // A window unloaded while it may still be on screen.
     struct UnloadedWindow {
@@ -106,6 +107,8 @@ private:
     void OnNewPageUp(const Form* form);
     void Retire(const Form* form);
     void RetireAbandoned();
+    bool IsBusy(const QWidget* window) const;
+    void SweepDoomed();
     static MultiClickLimits CurrentMultiClickLimits();
     void SetLabelText(QWidget& label, std::u16string_view text);
     QWidget& ControlOf(Form& form, ControlId control);
@@ -132,6 +135,7 @@ private:
     std::optional<RuledPointer> lastRuled_;
     quint32 latestInputTime_ = 0;         // of a key or button, as stamped
     std::vector<const QWidget*> busy_;  // windows whose event is being handled
+    std::vector<QPointer<QWidget>> doomed_;  // hidden, deleted once not busy
     bool ended_ = false;       // a run-time error has been reported
 };
 
