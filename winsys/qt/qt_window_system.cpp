@@ -44,6 +44,10 @@ constexpr int LogicalDpi = 96;
 
 int Px(int twips) { return TwipsToPixels(twips, LogicalDpi); }
 
+// COMBINING GRAPHEME JOINER: printable to the window manager, so the title
+// differs, yet drawn as nothing.
+constexpr char16_t LeavingTitleMark = u'\u034F';
+
 // The pictures built into the program, the same that are installed under the
 // desktop entry's id, as raw RGBA pixels of square images. Looking the id up
 // in the icon theme would probe several hundred paths, and decoding PNGs would
@@ -286,7 +290,7 @@ QtWindowSystem::QtWindowSystem()
     QAccessible::installFactory(FormAccessibleFactory);
     gate_ = std::make_unique<InputGate>(*this);
     if (X11Turn::Available()) {
-        x11_ = std::make_unique<X11Turn>([this](quintptr window) { OnMapped(window); });
+        x11_ = std::make_unique<X11Turn>([this](quintptr window) { OnViewable(window); });
     }
     rules_.SetLimits(CurrentMultiClickLimits());
 
@@ -468,11 +472,15 @@ void QtWindowSystem::Show(Form& form)
         return;
     }
     // A new window comes up on top with the focus by the window manager's
-    // own rule; where that fails, OnNewPageUp takes it once it is mapped.
+    // own rule; where that fails, OnNewPageUp takes it once it is up.
     // Asking before that would make Qt ask once the window is mapped, which
     // may come after the user has turned on to a page further.
     Load(form);
     window = WindowOf(form);
+    if (x11_) {
+        window->winId();  // the native window, to watch before it is mapped
+        x11_->Watch(*window->windowHandle());
+    }
     window->show();
     if (QWindow* handle = window->windowHandle(); handle != nullptr && handle->isExposed()) {
         OnNewPageUp(&form);
@@ -508,6 +516,11 @@ void QtWindowSystem::Unload(Form& form)
     unloaded_.push_back({window, &form});
     if (QWindow* handle = window->windowHandle()) {
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        // A window manager that tells apart windows with one title (KWin
+        // suffixes " <2>") looks at the new page while this one is still
+        // up: for its last moment this one's title, as the desktop sees it,
+        // ends in an invisible mark. Screen readers read the widget's own.
+        handle->setTitle(window->windowTitle() + QChar(LeavingTitleMark));
     }
     // A window that no new one follows goes when the event loop is back.
     QTimer::singleShot(0, gate_.get(), [this] { RetireAbandoned(); });
@@ -755,9 +768,9 @@ void QtWindowSystem::OnExposed(QObject* receiver)
     OnWindowUp(exposed);
 }
 
-// On X11 the page is up as the server maps it: the window manager may have
+// On X11 the page is up as it turns viewable: the window manager may have
 // mapped it below the old page, where it gets no Expose until that goes.
-void QtWindowSystem::OnMapped(quintptr native)
+void QtWindowSystem::OnViewable(quintptr native)
 {
     for (const auto& [form, loaded] : loaded_) {
         QWindow* handle = loaded.Window ? loaded.Window->windowHandle() : nullptr;

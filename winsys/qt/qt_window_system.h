@@ -36,7 +36,7 @@ inline constexpr int NoDisplayExitStatus = 2;
 //      OptionButton (arrows round the group); the focus marker is kept on.
 //  [x] OnClick: QPushButton::clicked of the form's current window only.
 //  [x] The page turn: the unloaded window stays up until the new one is
-//      mapped (X11) or exposed; then, where the old one held the keyboard
+//      viewable (X11) or exposed; then, where the old one held the keyboard
 //      focus, the new one takes it (handed over and asked for with the
 //      user's latest time), and the old one is hidden at once.
 //  [x] The input rules: every press, release and key goes through
@@ -102,7 +102,7 @@ private:
     bool OnTurnRules(QEvent* event);
     bool OnUnloadedWindowInput(const UnloadedWindow& unloaded, QEvent* event);
     void OnExposed(QObject* window);
-    void OnMapped(quintptr native);
+    void OnViewable(quintptr native);
     void OnWindowUp(const QWindow* window);
     void OnNewPageUp(const Form* form);
     void Retire(const Form* form);

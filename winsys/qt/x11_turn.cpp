@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
+#include <cstdint>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -31,7 +32,8 @@ xcb_window_t FocusWindow(xcb_connection_t* connection)
 
 }  // namespace
 
-X11Turn::X11Turn(std::function<void(quintptr window)> onMapped) : onMapped_(std::move(onMapped))
+X11Turn::X11Turn(std::function<void(quintptr window)> onViewable)
+    : onViewable_(std::move(onViewable))
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -44,6 +46,21 @@ X11Turn::~X11Turn()
 }
 
 bool X11Turn::Available() { return Connection() != nullptr; }
+
+// Visibility events come when a window turns viewable, obscured or not; Qt
+// selects none, so they are added to the events it selects.
+void X11Turn::Watch(const QWindow& window) const
+{
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window.handle() == nullptr) return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, id), nullptr);
+    if (attributes == nullptr) return;
+    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    std::free(attributes);
+    xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, &mask);
+}
 
 bool X11Turn::HasFocus(const QWindow& window) const
 {
@@ -70,11 +87,8 @@ bool X11Turn::nativeEventFilter(const QByteArray& eventType, void* message, qint
 {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
-        const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-        // Qt selects structure events on its own windows: the event is the
-        // window's own, not a child's of another.
-        if (mapped->event == mapped->window) onMapped_(mapped->window);
+    if ((event->response_type & 0x7f) == XCB_VISIBILITY_NOTIFY) {
+        onViewable_(reinterpret_cast<const xcb_visibility_notify_event_t*>(event)->window);
     }
     return false;
 }
