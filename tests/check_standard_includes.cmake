@@ -1,6 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source in DIR includes anything but a C++ standard header or a
-# header of DIR itself.
+# header of DIR itself; with ROOT and ALLOW (a ,-list of folders under ROOT),
+# also the headers directly in those folders ("winsys/form.h"), never one of
+# a folder below them ("winsys/qt/...": a toolkit's back end).
 set(standard
     algorithm any array atomic bit bitset cassert cctype cerrno cfloat charconv chrono cinttypes
     climits cmath compare concepts cstddef cstdint cstdio cstdlib cstring exception expected
@@ -8,6 +10,7 @@ set(standard
     map memory new numeric optional ostream queue ranges ratio set source_location span sstream
     stack stdexcept string string_view system_error tuple type_traits typeinfo unordered_map
     unordered_set utility variant vector)
+string(REPLACE "," ";" ALLOW "${ALLOW}")
 file(GLOB sources "${DIR}/*.h" "${DIR}/*.cpp")
 set(bad "")
 foreach(source IN LISTS sources)
@@ -18,7 +21,17 @@ foreach(source IN LISTS sources)
                 list(APPEND bad "${source}: ${line}")
             endif()
         elseif(line MATCHES "\"([^\"]+)\"")
-            if(NOT EXISTS "${DIR}/${CMAKE_MATCH_1}")
+            set(header "${CMAKE_MATCH_1}")
+            set(allowed FALSE)
+            if(EXISTS "${DIR}/${header}")
+                set(allowed TRUE)
+            endif()
+            foreach(folder IN LISTS ALLOW)
+                if(header MATCHES "^${folder}/[^/]+$" AND EXISTS "${ROOT}/${header}")
+                    set(allowed TRUE)
+                endif()
+            endforeach()
+            if(NOT allowed)
                 list(APPEND bad "${source}: ${line}")
             endif()
         else()

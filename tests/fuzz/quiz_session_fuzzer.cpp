@@ -46,7 +46,7 @@ struct Session {
     bool HasOptions() const { return Model.PageIndex >= 2 && Model.PageIndex <= 11; }
     const std::string& Hint() const
     {
-        return HasOptions() ? QuestionHint : Model.PageIndex == 12 ? LeaveHint : ButtonHint;
+        return HasOptions() ? QuestionHint : Model.PageIndex == fixture::ResultPage ? LeaveHint : ButtonHint;
     }
     void Type(const std::string& typed)
     {
@@ -56,7 +56,7 @@ struct Session {
     void Press(const std::string& typed)
     {
         Type(typed);
-        if (Model.PageIndex == 12) return;  // no button on the result page
+        if (Model.PageIndex == fixture::ResultPage) return;  // no button on the result page
         Model.Press([&](quiz::OptionChoice c) { return quiz::IndexOf(c) + 1 == Chosen; });
         Chosen = 0;
     }
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Require(hints == s.Hints, "each hint is its page's, one per line not understood");
     const std::string result = winsys::ToUtf8(quiz::ResultText(static_cast<std::int16_t>(s.Model.Score))) + "\n";
-    Require((out.str().find(result) != std::string::npos) == (s.Model.PageIndex == 12),
+    Require((out.str().find(result) != std::string::npos) == (s.Model.PageIndex == fixture::ResultPage),
             "the result page shows the model's score");
     return 0;
 }

@@ -8,8 +8,18 @@ the program beside. Beyond that each case
 checks its own outcome: how many pages came up, and the score the result page
 shows (read through the accessibility tree).
 
-Usage: x11_desktop_test.py QUIZ X11_WATCH X11_DRIVE
-Exits 77 where a tool it needs is not installed."""
+With --wm NAME it is that window manager's row of the desktop table
+(tests/support/x11/with-desktop --wm): the same cases, triple clicks too,
+and in every turn what every desktop must show (desktop.table_faults: two
+quiz windows at once briefly, the new page focused soon after the press,
+every name "Form1"). DESKTOP_TABLE_FIGURES=FILE appends each run's figures
+to FILE, one JSON object a line.
+
+Usage: x11_desktop_test.py [--wm NAME] QUIZ X11_WATCH X11_DRIVE
+Exits 77 where a tool it needs is not installed or the window manager
+cannot start here."""
+
+import json
 
 import os
 import shutil
@@ -36,20 +46,21 @@ def skip(why):
     sys.exit(77)
 
 
-def inside_session():
+def inside_session(wm):
     """Re-runs this script on its own Xvfb, session bus and desktop."""
-    for tool in ("Xvfb", "dbus-run-session", "openbox", "xterm", "xprop"):
+    for tool in ("Xvfb", "dbus-run-session", "xterm", "xprop") + (() if wm else ("openbox",)):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed")
     try:
         import pyatspi  # noqa: F401
     except ImportError:
         skip("python3-pyatspi is not installed")
-    env = dict(os.environ, X11_DESKTOP_TEST_INSIDE="1",
+    env = dict(os.environ, X11_DESKTOP_TEST_INSIDE="1", X11_DESKTOP_TABLE_WM=wm or "",
                XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="x11-desktop-"))
     env.pop("QT_QPA_PLATFORM", None)
     command = [os.path.join(SUPPORT, "with-xvfb"), "dbus-run-session", "--",
-               os.path.join(SUPPORT, "x11", "with-desktop"), sys.executable, *sys.argv]
+               os.path.join(SUPPORT, "x11", "with-desktop"), *(["--wm", wm] if wm else []),
+               sys.executable, *sys.argv]
     status = subprocess.call(command, env=env)
     shutil.rmtree(env["XDG_RUNTIME_DIR"], ignore_errors=True)
     sys.exit(status)
@@ -84,11 +95,13 @@ def result_text(run):
 
 
 class Tools:
-    def __init__(self, argv):
+    def __init__(self, argv, wm):
         self.quiz, self.watch, self.drive = argv[1:4]
+        self.wm = wm  # a row of the desktop table, or None
         self.scratch = tempfile.mkdtemp(prefix="x11-desktop-test-")
         self.figures = []
         self.runs = []
+        self.two_windows = []  # per turn of every run, ms
 
 
 def walk_to(run, page, answer=True):
@@ -105,15 +118,26 @@ def walk_to(run, page, answer=True):
 
 
 def check(run, tools, pages, score=None):
-    if score is not None:
-        text = result_text(run)
-        if text != f"您的得分是 {score}分":
-            raise Failure(f"{run.name}: the result page says {text!r}, not {score}")
+    text = result_text(run) if score is not None else None
     status = run.close()
     faults = run.faults(pages)
+    if text is not None and text != f"您的得分是 {score}分":
+        faults.insert(0, f"the result page says {text!r}, not {score}")
     if status != 0:
         faults.append(f"the program ended with status {status}")
-    tools.figures.append((run.name, desktop.blank_activations(run.events())))
+    events = run.events()
+    if tools.wm:
+        faults += desktop.table_faults(events, run.presses, wm_present=tools.wm != "none",
+                                       with_median=False)
+        tools.two_windows += [turn.two_windows for turn in desktop.turns(events, run.presses)]
+    tools.figures.append((run.name, desktop.blank_activations(events)))
+    if os.environ.get("DESKTOP_TABLE_FIGURES"):
+        with open(os.environ["DESKTOP_TABLE_FIGURES"], "a") as file:
+            file.write(json.dumps(dict(desktop.table_figures(events, run.presses),
+                                       program="qt", wm=tools.wm or "openbox", run=run.name,
+                                       pages=len(run.pages()), expected=pages,
+                                       score_ok=score is None or text == f"您的得分是 {score}分",
+                                       faults=faults)) + "\n")
     if faults:
         raise Failure(f"{run.name}: " + "; ".join(faults) + f"; the server showed:\n  {run.shown()}")
     print(f"ok: {run.name}: {pages} pages, no gap, no foreign focus, every key in the quiz",
@@ -148,21 +172,22 @@ def keys_after_press_land(tools, delay):
     check(run, tools, 3)
 
 
-def double_click(tools, delay, on_hand_in):
-    """A double click, `delay` ms between the clicks (0: all four events at
-    once), turns one page: on page 0, Space then shows that page 2 follows
-    page 1; on "交卷" the result page stays, with the score."""
+def double_click(tools, delay, on_hand_in, clicks=2):
+    """A double (or triple) click, `delay` ms between the clicks (0: all the
+    events at once), turns one page: on page 0, Space then shows that page 2
+    follows page 1; on "交卷" the result page stays, with the score."""
     where = "交卷" if on_hand_in else "page 0"
-    run = quiz_run(tools, f"double click {delay} ms on {where}")
+    run = quiz_run(tools, f"{'double' if clicks == 2 else 'triple'} click {delay} ms on {where}")
     gap = ["sleep", delay] if delay else []
+    more = (gap + ["click"]) * (clicks - 1)
     if on_hand_in:
         walk_to(run, 11)
         run.keys("Down")  # B, the key's answer to the last question
-        run.click(BUTTON, *gap, "click")
+        run.click(BUTTON, *more)
         run.wait_pages(13)
         check(run, tools, 13, score=100)
     else:
-        run.click(BUTTON, *gap, "click")
+        run.click(BUTTON, *more)
         run.next_page()
         run.keys("space")
         run.wait_pages(3)
@@ -189,12 +214,17 @@ def keyboard_walk(tools):
 
 
 def main():
+    wm = None
+    if sys.argv[1:2] == ["--wm"] and len(sys.argv) > 2:
+        wm = sys.argv[2]
+        del sys.argv[1:3]
     if os.environ.get("X11_DESKTOP_TEST_INSIDE") != "1":
         if len(sys.argv) != 4:
             print(__doc__, file=sys.stderr)
             return 2
-        inside_session()
-    tools = Tools(sys.argv)
+        inside_session(wm)
+    wm = os.environ.get("X11_DESKTOP_TABLE_WM") or None
+    tools = Tools(sys.argv, wm)
     cases = [("keyboard", lambda: keyboard_walk(tools)),
              ("mouse", lambda: mouse_walk_with_keys(tools))]
     cases += [(f"keys{d}", lambda d=d: keys_after_press_land(tools, d))
@@ -203,6 +233,11 @@ def main():
         cases += [(f"double{d}{'handin' if on_hand_in else ''}",
                    lambda d=d, h=on_hand_in: double_click(tools, d, h))
                   for d in (0, 30, 80, 150, 250)]
+    if wm:
+        for on_hand_in in (False, True):
+            cases += [(f"triple{d}{'handin' if on_hand_in else ''}",
+                       lambda d=d, h=on_hand_in: double_click(tools, d, h, clicks=3))
+                      for d in (30, 80, 250)]
     # X11_DESKTOP_TEST_ONLY=<part of a case's name> runs only those cases.
     only = os.environ.get("X11_DESKTOP_TEST_ONLY", "")
     failures = []
@@ -216,6 +251,11 @@ def main():
             print(f"FAILED: {failure}", file=sys.stderr, flush=True)
         for run in tools.runs:
             run.end()
+    typical = desktop.median(tools.two_windows)
+    if wm and typical > desktop.TWO_WINDOWS_MEDIAN_MS:
+        failures.append(f"two quiz windows at once for {typical:.1f} ms in the median turn of "
+                        f"{len(tools.two_windows)}")
+        print(f"FAILED: {failures[-1]}", file=sys.stderr, flush=True)
     blank = sum(count for _, count in tools.figures)
     print(f"runs: {len(tools.figures)}; the window manager named no active window "
           f"(0x0) {blank} times, another program's never")

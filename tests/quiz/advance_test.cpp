@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "quiz/advance.h"
 #include "quiz/overflow_error.h"
+#include "quiz_fixture.h"
 #include "support/recording_page_view.h"
 
 namespace {
@@ -53,17 +55,17 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"Question4Option1EarnsNothing", {5, 30}, {A}, 30, {u"IsOptionSelected B"}},
         StepCase{"Question4Option3EarnsNothing", {5, 30}, {C}, 30, {u"IsOptionSelected B"}},
         StepCase{"Question10KeyEarns", {11, 90}, {B}, 100, {u"IsOptionSelected B"}},
-        StepCase{"ResultKeepsScore", {12, 80}, {A, B, C}, 80, {}},
-        StepCase{"PastTheLastPageKeepsScore", {13, 80}, {A, B, C}, 80, {}},
+        StepCase{"ResultKeepsScore", {fixture::ResultPage, 80}, {A, B, C}, 80, {}},
+        StepCase{"PastTheLastPageKeepsScore", {fixture::ResultPage + 1, 80}, {A, B, C}, 80, {}},
         StepCase{"NegativePageKeepsScore", {-5, 10}, {A, B, C}, 10, {}},
         StepCase{"ScoreMayReachTheLimit", {2, 32757}, {A}, 32767, {u"IsOptionSelected A"}}),
     [](const auto& info) { return info.param.Name; });
 
-// A whole run from the introduction: one selection per question page.
+// A whole run from the introduction: one final answer per question ('A',
+// 'B', 'C', or '-' for none), made from the key by a rule.
 struct WalkCase {
     const char* Name;
-    std::array<std::optional<OptionChoice>, 10> Answers;
-    std::int16_t FinalScore;
+    std::string (*Answers)();
 };
 
 void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.Name; }
@@ -72,37 +74,48 @@ class AdvanceWalk : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(AdvanceWalk, EndsOnTheResultPageWithTheScore)
 {
+    const std::string answers = GetParam().Answers();
+    ASSERT_EQ(answers.size(), static_cast<std::size_t>(fixture::QuestionCount()));
     QuizState state{};
     RecordingPageView view;
-    while (state.PageIndex < 12) {
+    while (state.PageIndex < fixture::ResultPage) {
         view.Selected.clear();
-        const int question = state.PageIndex - 2;
-        if (question >= 0 && GetParam().Answers[static_cast<std::size_t>(question)]) {
-            view.Selected.insert(*GetParam().Answers[static_cast<std::size_t>(question)]);
+        const int question = state.PageIndex - fixture::FirstQuestionPage();
+        if (question >= 0 && answers[static_cast<std::size_t>(question)] != '-') {
+            view.Selected.insert(
+                static_cast<OptionChoice>(answers[static_cast<std::size_t>(question)] - 'A'));
         }
         quiz::Advance(state, view);
     }
-    EXPECT_EQ(state.PageIndex, 12);
-    EXPECT_EQ(state.Score, GetParam().FinalScore);
-    const std::vector<std::u16string> keyReads{
-        u"IsOptionSelected A", u"IsOptionSelected B", u"IsOptionSelected C", u"IsOptionSelected B",
-        u"IsOptionSelected C", u"IsOptionSelected B", u"IsOptionSelected C", u"IsOptionSelected C",
-        u"IsOptionSelected B", u"IsOptionSelected B"};
+    EXPECT_EQ(state.PageIndex, fixture::ResultPage);
+    EXPECT_EQ(state.Score, fixture::ScoreOf(answers)) << answers;
+    // Each question page reads the key's option, and no other.
+    std::vector<std::u16string> keyReads;
+    for (const char key : fixture::Key()) {
+        keyReads.push_back(u"IsOptionSelected " + std::u16string(1, static_cast<char16_t>(key)));
+    }
     EXPECT_EQ(view.Calls, keyReads);
 }
 
-constexpr std::nullopt_t none = std::nullopt;
+std::string ByTheKey() { return fixture::Key(); }
+std::string NoneChosen() { return std::string(fixture::Key().size(), '-'); }
+// The key on the first half of the questions, then `rest` on each.
+std::string KeyOnFirstHalfThen(char rest)
+{
+    std::string answers = fixture::Key();
+    for (std::size_t i = answers.size() / 2; i < answers.size(); ++i) answers[i] = rest;
+    return answers;
+}
+std::string AllOf(char option) { return std::string(fixture::Key().size(), option); }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, AdvanceWalk,
-    testing::Values(
-        WalkCase{"AllByTheKey", {A, B, C, B, C, B, C, C, B, B}, 100},
-        WalkCase{"NoneSelected", {none, none, none, none, none, none, none, none, none, none}, 0},
-        WalkCase{"KeyOnFirstFiveOnly", {A, B, C, B, C, none, none, none, none, none}, 50},
-        WalkCase{"KeyOnFirstFiveThenWrong", {A, B, C, B, C, A, A, A, A, A}, 50},
-        WalkCase{"AllA", {A, A, A, A, A, A, A, A, A, A}, 10},
-        WalkCase{"AllB", {B, B, B, B, B, B, B, B, B, B}, 50},
-        WalkCase{"AllC", {C, C, C, C, C, C, C, C, C, C}, 40}),
+    testing::Values(WalkCase{"AllByTheKey", ByTheKey}, WalkCase{"NoneSelected", NoneChosen},
+                    WalkCase{"KeyOnFirstHalfOnly", [] { return KeyOnFirstHalfThen('-'); }},
+                    WalkCase{"KeyOnFirstHalfThenA", [] { return KeyOnFirstHalfThen('A'); }},
+                    WalkCase{"AllA", [] { return AllOf('A'); }},
+                    WalkCase{"AllB", [] { return AllOf('B'); }},
+                    WalkCase{"AllC", [] { return AllOf('C'); }}),
     [](const auto& info) { return info.param.Name; });
 
 // The checked additions: the field keeps its value and nothing after the

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "quiz/show_page.h"
+#include "quiz_fixture.h"
 #include "support/recording_page_view.h"
 #include "winsys/utf.h"
 
@@ -12,20 +10,25 @@ namespace {
 using quiz::QuizState;
 using testing_support::RecordingPageView;
 
-std::vector<std::u16string> ReadGoldenLines(const char* path)
+// The calls a page's load must make, in order, from the tests' own account
+// of the quiz: the label, the options A to C, then the button, which keeps
+// its design caption where the page shows that one.
+std::vector<std::u16string> ExpectedCalls(int page)
 {
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file) << "cannot open " << path;
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    std::vector<std::u16string> lines;
-    std::u16string text = winsys::FromUtf8(bytes.str());
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(u'\n', start)) != std::u16string::npos;
-         start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
+    const fixture::Page& row = fixture::Pages[static_cast<std::size_t>(page)];
+    std::vector<std::u16string> calls{u"SetLabelText \"" + fixture::LabelOf(page) + u"\""};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::u16string letter(1, static_cast<char16_t>(u'A' + i));
+        calls.push_back(row.HasOptions ? u"SetOptionText " + letter + u" \"" +
+                                             std::u16string(row.Options[i]) + u"\""
+                                       : u"HideOption " + letter);
     }
-    return lines;
+    if (!row.HasButton) {
+        calls.push_back(u"HideButton");
+    } else if (!row.ButtonLeftAtDesign) {
+        calls.push_back(u"SetButtonText \"" + std::u16string(row.Button) + u"\"");
+    }
+    return calls;
 }
 
 std::vector<std::u16string> Show(QuizState state)
@@ -43,40 +46,36 @@ std::string Joined(const std::vector<std::u16string>& lines)
 }
 
 // Every page from the introduction to the result, compared code unit for
-// code unit with a transcript written from the quiz's texts.
-TEST(ShowPage, WholeWalkMatchesGoldenTranscript)
+// code unit with the calls the quiz's texts ask for.
+TEST(ShowPage, EveryPageMakesTheCallsOfItsTexts)
 {
-    std::vector<std::u16string> walk;
-    for (std::int16_t page = 0; page <= 12; ++page) {
-        walk.push_back(u"# page " + winsys::FromUtf8(std::to_string(page)));
-        for (auto& call : Show({.PageIndex = page, .Score = 0})) walk.push_back(call);
-    }
-    const auto golden = ReadGoldenLines(QUIZ_WALK_GOLDEN);
-    ASSERT_EQ(walk.size(), golden.size()) << Joined(walk);
-    for (std::size_t i = 0; i < walk.size(); ++i) {
-        EXPECT_EQ(walk[i], golden[i]) << "line " << i + 1 << ": " << winsys::ToUtf8(walk[i])
-                                      << " != " << winsys::ToUtf8(golden[i]);
+    for (int page = 0; page < static_cast<int>(fixture::PageCount); ++page) {
+        const auto calls = Show({.PageIndex = static_cast<std::int16_t>(page), .Score = 0});
+        const auto expected = ExpectedCalls(page);
+        EXPECT_EQ(calls, expected) << "page " << page << ":\n"
+                                   << Joined(calls) << "expected:\n"
+                                   << Joined(expected);
     }
 }
 
 TEST(ShowPage, ResultPageShowsScoreAndHidesEverythingElse)
 {
-    EXPECT_EQ(Show({.PageIndex = 12, .Score = 70}),
+    EXPECT_EQ(Show({.PageIndex = fixture::ResultPage, .Score = 70}),
               (std::vector<std::u16string>{u"SetLabelText \"您的得分是 70分\"", u"HideOption A",
                                            u"HideOption B", u"HideOption C", u"HideButton"}));
 }
 
 TEST(ShowPage, IndexOutsideThePagesLeavesTheDesignState)
 {
-    for (std::int16_t page :
-         {std::int16_t{-32768}, std::int16_t{-1}, std::int16_t{13}, std::int16_t{32767}}) {
+    for (std::int16_t page : {std::int16_t{-32768}, std::int16_t{-1},
+                              std::int16_t{fixture::PageCount}, std::int16_t{32767}}) {
         EXPECT_TRUE(Show({.PageIndex = page, .Score = 50}).empty()) << "page " << page;
     }
 }
 
 TEST(ShowPage, NeverChangesTheState)
 {
-    for (std::int16_t page = -1; page <= 13; ++page) {
+    for (std::int16_t page = -1; page <= std::int16_t{fixture::PageCount}; ++page) {
         QuizState state{.PageIndex = page, .Score = 40};
         RecordingPageView view;
         quiz::ShowPage(state, view);

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "quiz/answer_key.h"
+#include "quiz/option_choice.h"
 #include "quiz/quiz_state.h"
+#include "quiz_fixture.h"
 
 namespace testing_support {
 
@@ -18,9 +19,11 @@ struct QuizModel {
     template <class IsSelected>
     void Press(IsSelected&& isSelected)
     {
-        if (PageIndex == 1) Score = 0;
-        const auto key = quiz::AnswerKey(static_cast<std::int16_t>(PageIndex));
-        if (key && isSelected(*key)) Score += 10;
+        if (PageIndex == fixture::FirstQuestionPage() - 1) Score = 0;
+        const char key = fixture::Pages[static_cast<std::size_t>(PageIndex)].Key;
+        if (key != 0 && isSelected(static_cast<quiz::OptionChoice>(key - 'A'))) {
+            Score += fixture::PointsPerQuestion;
+        }
         ++PageIndex;
     }
 
@@ -30,10 +33,10 @@ struct QuizModel {
         ASSERT_EQ(state.PageIndex, PageIndex);
         ASSERT_EQ(state.Score, Score);
         ASSERT_GE(state.PageIndex, 0);
-        ASSERT_LE(state.PageIndex, 12);
-        ASSERT_EQ(state.Score % 10, 0);
+        ASSERT_LE(state.PageIndex, fixture::ResultPage);
+        ASSERT_EQ(state.Score % fixture::PointsPerQuestion, 0);
         ASSERT_GE(state.Score, 0);
-        ASSERT_LE(state.Score, 100);
+        ASSERT_LE(state.Score, fixture::MaxScore);
     }
 };
 

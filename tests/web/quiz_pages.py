@@ -1,38 +1,8 @@
-"""What each page of the quiz shows, written down from the quiz's design, and
-its answer key: the tests' own account, not read from the program."""
+"""What each page of the quiz shows, and its answer key, from the tests'
+fixture: the tests' own account, not read from the program."""
 
-QUESTIONS = [
-    ("第1题 贾宝玉的“第一次”给了谁?  ", ("A 袭人 ", "B 晴雯 ", "C 黛玉 ")),
-    ("第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  ",
-     ("A 贾珍的妻子 ", "B 贾蓉的妻子 ", "C 贾琏的妻子 ")),
-    ("第3题 二十三回贾宝玉在花园偷看的<会真记>其实就是?  ", ("A 桃花扇 ", "B 金瓶梅 ", "C 西厢记 ")),
-    ("第4题 四十一回刘姥姥大观园酒醉误闯了谁的屋子?  ", ("A 林黛玉 ", "B 贾宝玉 ", "  C 薛宝钗 ")),
-    ("第5题 风月宝鉴是赖头道士给谁的镜子?  ", ("A 贾琏 ", "B 贾珍 ", "C 贾瑞 ")),
-    ("第6题 十二钗里被嫁给所谓的“中山狼”的人是谁?  ", ("A 贾元春 ", "B 贾迎春 ", "C 贾探春 ")),
-    ("第7题 海棠诗社是在谁的住所里结成的?  ", ("A 贾探春 ", "B 史湘云 ", "C 李纨 ")),
-    ("第8题 金钏是怎么死的?  ", ("A 吞金 ", "B 上吊 ", "C 投井 ")),
-    ("第9题 二十八回贾宝玉与蒋玉是在谁设的宴会上认识的?  ", ("A 宝玉自己 ", "B 冯紫英 ", "C 薛蟠 ")),
-    ("第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  ", ("A 贾蓉 ", "B 贾芸 ", "C 贾瑞 ")),
-]
-KEY = "ABCBCBCCBB"
+import sys
+from pathlib import Path
 
-
-def result_text(score):
-    return "您的得分是" + (" " if score >= 0 else "-") + str(abs(score)) + "分"
-
-
-def page(index, score=0):
-    """(label, option captions or None when hidden, button caption or None)."""
-    if index == 0:
-        return ("这是一个测试系统的简单实现", None, "开始使用")
-    if index == 1:
-        return ("欢迎来到澄枫学苑", None, "开始测试")
-    if index == 12:
-        return (result_text(score), None, None)
-    label, options = QUESTIONS[index - 2]
-    return (label, options, "交卷" if index == 11 else "下一题")
-
-
-def score_of(answers):
-    """The score of ten final answers, '-' for none."""
-    return sum(10 for answer, key in zip(answers, KEY) if answer == key)
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "fixture"))
+from quiz_fixture import KEY, QUESTIONS, page, result_text, score_of  # noqa: E402,F401

@@ -9,6 +9,10 @@ Page by page it waits for the quiz's newest window to be mapped and active
                       double-click time, Shift typed 1 to 70 ms after each
   --mode double:GAP   a double click a page, GAP ms between the clicks (0:
                       all four events at once)
+  --mode triple:GAP   a triple click a page, GAP ms between the clicks
+  --mode clicks:N@GAP,...  page by page in turn (round the list) N clicks
+                      GAP ms apart: 2@30,3@250 a double click on page 0, a
+                      triple on page 1, a double on page 2...
   --mode keys:SCRIPT  per page (separated by '/') the keys to type,
                       blank-separated X key names (Return, Down...)
   --close alt+F4|none how to close on the result page: Alt+F4 typed (input,
@@ -16,6 +20,12 @@ Page by page it waits for the quiz's newest window to be mapped and active
                       (COMMAND ends the program itself)
   --button X,Y        the button's centre in the window
   --times FILE        appends per turn "first_frame_ms gap_ms"
+  --answers A,B,...   in the clicking modes, on each question page first a
+                      click on that option (1 to 3) of the question
+  --table WM          a row of the desktop table on window manager WM
+                      (with-desktop --wm): also what every desktop must show
+                      in every turn (desktop.table_faults), the focus too
+  --figures FILE      appends the run's figures, one JSON object
 
 From the first page to the close: a quiz window mapped at every moment, no
 other window active, every key typed in the quiz and none beside,
@@ -23,6 +33,7 @@ other window active, every key typed in the quiz and none beside,
 
 Usage: desktop_turns.py X11_WATCH X11_DRIVE [OPTION VALUE]... -- COMMAND..."""
 
+import json
 import os
 import shutil
 import sys
@@ -44,17 +55,30 @@ def parse(argv):
     if "--" not in argv or len(argv) < 4:
         raise SystemExit(__doc__)
     split = argv.index("--")
-    options = {"--mode": "press", "--close": "alt+F4", "--button": None, "--times": None}
+    options = {"--mode": "press", "--close": "alt+F4", "--button": None, "--times": None,
+               "--answers": None, "--table": None, "--figures": None}
     pairs = argv[3:split]
     if len(pairs) % 2 or any(name not in options for name in pairs[::2]):
         raise SystemExit(__doc__)
     options.update(zip(pairs[::2], pairs[1::2]))
     mode = options["--mode"]
-    if not (mode == "press" or mode.startswith(("double:", "keys:"))) or \
+    if not (mode == "press" or mode.startswith(("double:", "triple:", "clicks:", "keys:"))) or \
             options["--close"] not in ("alt+F4", "none") or \
             (not mode.startswith("keys:") and options["--button"] is None):
         raise SystemExit(__doc__)
     return argv[1], argv[2], options, argv[split + 1:]
+
+
+def click_plan(mode):
+    """[(clicks, gap ms)] for the clicking modes, page by page round."""
+    if mode.startswith("clicks:"):
+        return [tuple(int(v) for v in step.split("@")) for step in mode[7:].split(",")]
+    return [(2 if mode.startswith("double:") else 3, int(mode[7:]))]
+
+
+def option_point(option):
+    """The middle of an option's text, in the window."""
+    return (40, 104 + 56 * (option - 1) + 20)
 
 
 def shift_after_press():
@@ -70,6 +94,7 @@ def main():
     mode = options["--mode"]
     button = tuple(int(v) for v in options["--button"].split(",")) if options["--button"] else None
     script = mode[5:].split("/") if mode.startswith("keys:") else []
+    answers = [int(a) for a in options["--answers"].split(",")] if options["--answers"] else []
     scratch = tempfile.mkdtemp(prefix="desktop-turns-")
     run = None
     try:
@@ -86,11 +111,13 @@ def main():
                 # Past the double-click time since the last press.
                 left = presses[-1] + DOUBLE_CLICK_MS + 100 - time.monotonic() * 1e3
                 time.sleep(max(0.0, left / 1e3))
+            if 2 <= page < 2 + len(answers):
+                run.click(option_point(answers[page - 2]))
             if mode == "press":
                 log = run.click(button, *shift_after_press())
             else:
-                gap = int(mode[7:])
-                log = run.click(button, *(["sleep", gap] if gap else []), "click")
+                clicks, gap = click_plan(mode)[page % len(click_plan(mode))]
+                log = run.click(button, *((["sleep", gap] if gap else []) + ["click"]) * (clicks - 1))
             presses.append(next(float(line[0]) for line in log if line[1:] == ["press", "1"]))
         if options["--close"] == "alt+F4":
             run.keys("Alt_L+F4")
@@ -102,6 +129,16 @@ def main():
         if status != 0:
             faults.append(f"the program ended with status {status}")
         events = run.events()
+        wm = options["--table"]
+        if wm:
+            # The focus itself here: within its time the new page holds it.
+            faults += desktop.table_faults(events, run.presses, wm_present=wm != "none")
+        if options["--figures"]:
+            with open(options["--figures"], "a") as file:
+                file.write(json.dumps(dict(desktop.table_figures(events, run.presses),
+                                           program="win32", wm=wm or "openbox", run=mode,
+                                           pages=len(run.pages()), expected=PAGES + 1,
+                                           score_ok=status == 0, faults=faults)) + "\n")
         times = desktop.turn_times(events, presses)
         gaps = [gap for _, gap in times]
         print(f"quiz windows {len(run.pages())}, turns timed {len(times)}, time without a "

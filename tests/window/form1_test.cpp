@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
+#include <string>
 
+#include "quiz_fixture.h"
 #include "support/memory_window_system.h"
 #include "window/form1.h"
 #include "window/form1_design.h"
@@ -14,40 +17,39 @@ using window::Command1;
 using window::Form1;
 using window::Label1;
 using window::Option1;
-using Answers = std::array<std::optional<winsys::ControlId>, 10>;
 
 TEST(Form1Design, MatchesTheDesignedWindow)
 {
     const auto& design = window::Form1Design();
-    EXPECT_EQ(design.Title, u"Form1");
-    EXPECT_EQ(design.ClientWidth, 7620);
-    EXPECT_EQ(design.ClientHeight, 5280);
-    EXPECT_EQ(design.ClientLeft, 3060);
-    EXPECT_EQ(design.ClientTop, 3450);
-    const std::vector<winsys::ControlDesign> expected{
-        {"Label1", winsys::ControlKind::Label, u"Label1", 600, 360, 6495, 975, 0},
-        {"Option1", winsys::ControlKind::OptionButton, u"Option1", 480, 1560, 6615, 615, 1},
-        {"Option2", winsys::ControlKind::OptionButton, u"Option2", 480, 2400, 6615, 615, 2},
-        {"Option3", winsys::ControlKind::OptionButton, u"Option3", 480, 3240, 6615, 615, 3},
-        {"Command1", winsys::ControlKind::CommandButton, u"下一题", 1080, 4320, 1575, 495, 4},
-    };
-    ASSERT_EQ(design.Controls.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(winsys::ToUtf8(design.Title), fixture::Title);
+    EXPECT_EQ(
+        std::tie(design.ClientLeft, design.ClientTop, design.ClientWidth, design.ClientHeight),
+        std::tie(fixture::Client.Left, fixture::Client.Top, fixture::Client.Width,
+                 fixture::Client.Height));
+    // The tab order is the design order; kinds by the controls' names.
+    ASSERT_EQ(design.Controls.size(), fixture::Controls.size());
+    for (std::size_t i = 0; i < fixture::Controls.size(); ++i) {
         const auto& got = design.Controls[i];
-        const auto& want = expected[i];
+        const fixture::Control& want = fixture::Controls[i];
         EXPECT_EQ(got.Name, want.Name);
-        EXPECT_EQ(got.Kind, want.Kind) << want.Name;
         EXPECT_EQ(got.Caption, want.Caption) << want.Name;
-        EXPECT_EQ(std::tie(got.Left, got.Top, got.Width, got.Height, got.TabIndex),
-                  std::tie(want.Left, want.Top, want.Width, want.Height, want.TabIndex))
+        EXPECT_EQ(std::tie(got.Left, got.Top, got.Width, got.Height),
+                  std::tie(want.Twips.Left, want.Twips.Top, want.Twips.Width, want.Twips.Height))
             << want.Name;
+        EXPECT_EQ(got.TabIndex, static_cast<int>(i)) << want.Name;
     }
+    EXPECT_EQ(design.Controls[Label1].Kind, winsys::ControlKind::Label);
+    EXPECT_EQ(design.Controls[Option1].Kind, winsys::ControlKind::OptionButton);
+    EXPECT_EQ(design.Controls[window::Option2].Kind, winsys::ControlKind::OptionButton);
+    EXPECT_EQ(design.Controls[window::Option3].Kind, winsys::ControlKind::OptionButton);
+    EXPECT_EQ(design.Controls[Command1].Kind, winsys::ControlKind::CommandButton);
 }
 
 // Plays a whole run: on each question page clicks the answer given for it
-// (if any), presses the button until the result page, then closes.
+// ('A' to 'C', '-' for none), presses the button until the result page, then
+// closes.
 struct Walk {
-    Answers answers;
+    std::string answers;
     std::u16string resultLabel;
     std::vector<std::u16string> labels;  // every page's label as displayed
 
@@ -61,22 +63,30 @@ struct Walk {
             ws.Close();
             return true;
         }
-        const int question = static_cast<int>(labels.size()) - 3;
-        if (question >= 0 && question < 10 && answers[static_cast<std::size_t>(question)]) {
-            ws.Click(*answers[static_cast<std::size_t>(question)]);
+        const int question = static_cast<int>(labels.size()) - 1 - fixture::FirstQuestionPage();
+        if (question >= 0 && question < static_cast<int>(answers.size()) &&
+            answers[static_cast<std::size_t>(question)] != '-') {
+            ws.Click(static_cast<winsys::ControlId>(
+                Option1 + (answers[static_cast<std::size_t>(question)] - 'A')));
         }
         ws.Click(Command1);
         return true;
     }
 };
 
-constexpr winsys::ControlId A = window::Option1, B = window::Option2, C = window::Option3;
-constexpr std::nullopt_t none = std::nullopt;
+// The key with the questions at `wrong` answered by the next option round.
+std::string KeyWithWrong(std::initializer_list<std::size_t> wrong)
+{
+    std::string answers = fixture::Key();
+    for (const std::size_t i : wrong) {
+        if (i < answers.size()) answers[i] = static_cast<char>('A' + (answers[i] - 'A' + 1) % 3);
+    }
+    return answers;
+}
 
 struct WalkCase {
     const char* Name;
-    Answers Choices;
-    std::u16string_view Result;
+    std::string (*Choices)();
 };
 
 void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.Name; }
@@ -86,28 +96,44 @@ class Form1Walk : public testing::TestWithParam<WalkCase> {};
 TEST_P(Form1Walk, FromStartUpToTheResult)
 {
     MemoryWindowSystem ws;
-    Walk walk{GetParam().Choices, {}, {}};
+    Walk walk{GetParam().Choices(), {}, {}};
+    const int score = fixture::ScoreOf(walk.answers);
     ws.UserTurn = std::ref(walk);
     Form1 form(ws);
     EXPECT_EQ(ws.Run(form), 0);
-    EXPECT_EQ(walk.resultLabel, GetParam().Result);
-    EXPECT_EQ(ws.WindowsCreated, 13);
-    ASSERT_EQ(walk.labels.size(), 13u);
-    EXPECT_EQ(walk.labels[0], u"这是一个测试系统的简单实现");
-    EXPECT_EQ(walk.labels[1], u"欢迎来到澄枫学苑");
-    EXPECT_EQ(walk.labels[2], u"第1题 贾宝玉的“第一次”给了谁?  ");
+    EXPECT_EQ(walk.resultLabel, fixture::ResultText(score));
+    EXPECT_EQ(ws.WindowsCreated, static_cast<int>(fixture::PageCount));
+    ASSERT_EQ(walk.labels.size(), fixture::PageCount);
+    for (std::size_t page = 0; page < fixture::PageCount; ++page) {
+        EXPECT_EQ(walk.labels[page], fixture::LabelOf(static_cast<int>(page), score))
+            << "page " << page;
+    }
     EXPECT_TRUE(ws.Reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, Form1Walk,
-    testing::Values(
-        WalkCase{"AllByTheKey", {A, B, C, B, C, B, C, C, B, B}, u"您的得分是 100分"},
-        WalkCase{"NoneSelected", {}, u"您的得分是 0分"},
-        WalkCase{"FirstFive", {A, B, C, B, C, none, none, none, none, none}, u"您的得分是 50分"},
-        WalkCase{"AllWrong", {B, A, A, C, A, C, A, B, C, A}, u"您的得分是 0分"},
-        WalkCase{"Eighty", {A, B, C, A, C, B, A, C, B, B}, u"您的得分是 80分"}),
-    [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Patterns, Form1Walk,
+                         testing::Values(WalkCase{"AllByTheKey", [] { return fixture::Key(); }},
+                                         WalkCase{"NoneSelected", [] { return std::string(); }},
+                                         WalkCase{"FirstHalf",
+                                                  [] {
+                                                      std::string answers = fixture::Key();
+                                                      return answers.replace(
+                                                          answers.size() / 2, std::string::npos,
+                                                          answers.size() - answers.size() / 2, '-');
+                                                  }},
+                                         WalkCase{"AllWrong",
+                                                  [] {
+                                                      std::string answers = fixture::Key();
+                                                      for (char& a : answers)
+                                                          a = static_cast<char>('A' +
+                                                                                (a - 'A' + 2) % 3);
+                                                      return answers;
+                                                  }},
+                                         WalkCase{"TwoWrong",
+                                                  [] {
+                                                      return KeyWithWrong({3, 6});
+                                                  }}),
+                         [](const auto& info) { return info.param.Name; });
 
 // What the user sees after each step of a scripted run.
 struct Script {
@@ -188,12 +214,12 @@ TEST(Form1PageCycle, SelectionNeverCarriesOver)
 TEST(Form1PageCycle, ResultPageShowsOnlyTheLabel)
 {
     MemoryWindowSystem ws;
-    Form1 form(ws, {.PageIndex = 11, .Score = 90});
+    Form1 form(ws, {.PageIndex = fixture::ResultPage - 1, .Score = 90});
     ws.UserTurn = Script{{[](auto& w) { w.Click(Command1); }}};
     ws.Run(form);
     const auto* window = ws.Current();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->Controls[Label1].Caption, u"您的得分是 90分");
+    EXPECT_EQ(window->Controls[Label1].Caption, fixture::ResultText(90));
     EXPECT_TRUE(window->Controls[Label1].Visible);
     for (winsys::ControlId c = Option1; c <= Command1; ++c) {
         EXPECT_FALSE(window->Controls[c].Visible) << c;
@@ -202,7 +228,8 @@ TEST(Form1PageCycle, ResultPageShowsOnlyTheLabel)
 
 TEST(Form1Close, OnAnyPageEndsTheRunWithStatusZero)
 {
-    for (int pressesBeforeClose = 0; pressesBeforeClose <= 12; ++pressesBeforeClose) {
+    for (int pressesBeforeClose = 0; pressesBeforeClose <= fixture::ResultPage;
+         ++pressesBeforeClose) {
         MemoryWindowSystem ws;
         Script script;
         for (int i = 0; i < pressesBeforeClose; ++i) {
@@ -221,11 +248,11 @@ TEST(Form1Close, OnAnyPageEndsTheRunWithStatusZero)
 TEST(Form1Close, ResultPageButtonIsGoneSoPressingDoesNothing)
 {
     MemoryWindowSystem ws;
-    Form1 form(ws, {.PageIndex = 12, .Score = 30});
+    Form1 form(ws, {.PageIndex = fixture::ResultPage, .Score = 30});
     ws.UserTurn = Script{{[](auto& w) { w.Click(Command1); }, [](auto& w) { w.PressSpace(); }}};
     EXPECT_EQ(ws.Run(form), MemoryWindowSystem::StillWaiting);
     EXPECT_EQ(ws.WindowsCreated, 1);
-    EXPECT_EQ(form.State().PageIndex, 12);
+    EXPECT_EQ(form.State().PageIndex, fixture::ResultPage);
 }
 
 struct FailureCase {
@@ -266,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, Form1Failure,
                                          FailureCase{"SecondLoad", "Load", 2, 1},
                                          FailureCase{"OptionRead", "OptionValue Option1", 1, 3},
                                          FailureCase{"OptionText", "SetCaption Option3", 2, 3},
-                                         FailureCase{"HideButton", "SetVisible Command1", 1, 12}),
+                                         FailureCase{"HideButton", "SetVisible Command1", 1,
+                                                     fixture::ResultPage}),
                          [](const auto& info) { return info.param.Name; });
 
 TEST(Form1Failure, OverflowIsReportedAndTheWindowIsNotReloaded)

@@ -154,7 +154,7 @@ TEST(RandomEvents, EverySessionAgreesWithTheModel)
         EXPECT_EQ(status, session.closed ? 0 : MemoryWindowSystem::StillWaiting);
         EXPECT_EQ(ws.Ended(), session.closed) << "the program ends only after a close";
         closedRuns += session.closed;
-        resultPagesReached += form.State().PageIndex == 12;
+        resultPagesReached += form.State().PageIndex == fixture::ResultPage;
     }
     // The sessions must really reach both ends of the quiz to prove anything.
     if (runs >= 1000) {

@@ -31,6 +31,7 @@ class Run:
         self.log_path = os.path.join(scratch, f"{name}.watch")
         self.program = None
         self.typed = 0  # key presses sent
+        self.presses = []  # per input sent: its first button press, else its last key
         self.keys_beside_before = keys_beside()
         self.watch = subprocess.Popen([watch], stdout=open(self.log_path, "w"))
         self.wait_for(lambda: self.events("ready"), "the watcher")
@@ -76,6 +77,10 @@ class Run:
                              capture_output=True, text=True).stdout.splitlines()
         log = [line.split() for line in log]
         self.typed += sum(len(line[2].split("+")) for line in log if line[1:2] == ["key"])
+        pressed = [float(line[0]) for line in log if line[1:2] == ["press"]]
+        keys = [float(line[0]) for line in log if line[1:2] == ["key"]]
+        if pressed or keys:
+            self.presses.append(pressed[0] if pressed else keys[-1])
         return log
 
     def next_page(self):
@@ -250,3 +255,172 @@ def blank_activations(events):
     """How often the window manager named no active window while the quiz had
     the focus (its bookkeeping between a focus-out and the next focus-in)."""
     return sum(1 for line in events if line[1] == "active" and line[2] == "0x0")
+
+
+# What every page turn must do on any desktop: the time two quiz windows are
+# mapped at once, at most and as a median, and the longest the new page may
+# take to hold the keyboard focus after the press that turned to it.
+TWO_WINDOWS_MAX_MS = 50
+TWO_WINDOWS_MEDIAN_MS = 10
+FOCUS_WITHIN_MS = 100
+
+
+class Turn:
+    """One page turn as the server showed it: the press (the input sent last
+    before the new page was mapped), the new page, how long two quiz windows
+    were mapped at once from that press on, and when the new page got the
+    keyboard focus (None: not before the next turn)."""
+
+    def __init__(self, press, window):
+        self.press, self.window = press, window
+        self.two_windows = 0.0
+        self.focus = None
+        # Gained by press + FOCUS_WITHIN_MS (or the next turn) and kept
+        # until then.
+        self.focus_held = False
+
+    def __repr__(self):
+        focus = "never" if self.focus is None else f"{self.focus - self.press:.1f} ms"
+        return f"turn to {self.window}: two windows {self.two_windows:.1f} ms, focus {focus}"
+
+
+def turns(events, presses):
+    """The turns of a run, from the watcher's lines and the times of the
+    inputs sent (Run.presses)."""
+    presses = sorted(presses)
+    maps = [(float(line[0]), line[2]) for line in events
+            if line[1] == "map" and line[3:] == [TITLE]]
+    result = []
+    for ms, window in maps[1:]:
+        before = [press for press in presses if press < ms]
+        if before:
+            result.append(Turn(before[-1], window))
+    mapped, both_since = set(), None
+    focus, focus_at = None, []
+    for line in events:
+        ms, kind = float(line[0]), line[1]
+        if kind in ("map", "unmap") and line[3:] == [TITLE]:
+            was = len(mapped)
+            (mapped.add if kind == "map" else mapped.discard)(line[2])
+            if was < 2 <= len(mapped):
+                both_since = ms
+            elif len(mapped) < 2 <= was and both_since is not None:
+                owner = [turn for turn in result if turn.press <= both_since]
+                if owner:
+                    owner[-1].two_windows += ms - both_since
+                both_since = None
+        elif kind == "focus":
+            focus = line[2]
+            focus_at.append((ms, focus))
+    unmapped = {}
+    for line in events:
+        if line[1] == "unmap" and line[3:] == [TITLE]:
+            unmapped.setdefault(line[2], float(line[0]))
+    map_time = dict((window, ms) for ms, window in maps)
+    for index, turn in enumerate(result):
+        # The page's time: until the next page is up, or until it goes (the
+        # close).
+        until = min(map_time[result[index + 1].window] if index + 1 < len(result) else float("inf"),
+                    unmapped.get(turn.window, float("inf")))
+        gained = [ms for ms, window in focus_at
+                  if window == turn.window and turn.press <= ms < until]
+        turn.focus = gained[0] if gained else None
+        deadline = turn.press + FOCUS_WITHIN_MS
+        if until <= deadline and turn.focus is None:
+            turn.focus_held = True  # the next page came first: nothing to hold
+            continue
+        # Gained in time, and kept until then (or until the page's time ends).
+        lost = [window for ms, window in focus_at
+                if turn.focus is not None and turn.focus < ms <= min(deadline, until)
+                and window != turn.window]
+        turn.focus_held = turn.focus is not None and turn.focus <= deadline and not lost
+    return result
+
+
+def median(values):
+    ordered = sorted(values)
+    if not ordered:
+        return 0.0
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
+def names(events):
+    """Per quiz window, every name it showed: {window: [(property, text)]}."""
+    pages = {line[2] for line in events if line[1] == "map" and line[3:] == [TITLE]}
+    shown = {}
+    for line in events:
+        if line[1] == "name" and line[2] in pages:
+            prop, _, text = line[3].partition(" ")
+            shown.setdefault(line[2], []).append((prop, text))
+    return shown
+
+
+def most_windows(events):
+    """The most quiz windows mapped at one moment."""
+    mapped, most = set(), 0
+    for line in events:
+        if line[1] in ("map", "unmap") and line[3:] == [TITLE]:
+            (mapped.add if line[1] == "map" else mapped.discard)(line[2])
+            most = max(most, len(mapped))
+    return most
+
+
+def table_faults(events, presses, focus=True, wm_present=True, with_median=True):
+    """What a run did wrong against what every desktop must show in every
+    turn: two quiz windows at once for more than TWO_WINDOWS_MAX_MS (median
+    TWO_WINDOWS_MEDIAN_MS, unless `with_median` is False: a caller with
+    few turns a run judges the median of all its runs), the new page without the
+    keyboard focus FOCUS_WITHIN_MS after the press (with `focus`), more than
+    two mapped at once where no window manager decides (not `wm_present`), and any
+    page named other than TITLE in WM_NAME, _NET_WM_NAME or the window
+    manager's _NET_WM_VISIBLE_NAME."""
+    faults = []
+    done = turns(events, presses)
+    long = [turn for turn in done if turn.two_windows > TWO_WINDOWS_MAX_MS]
+    if long:
+        faults.append(f"two quiz windows at once for more than {TWO_WINDOWS_MAX_MS} ms: "
+                      + ", ".join(map(repr, long)))
+    typical = median([turn.two_windows for turn in done])
+    if with_median and typical > TWO_WINDOWS_MEDIAN_MS:
+        faults.append(f"two quiz windows at once for {typical:.1f} ms in the median turn")
+    most = most_windows(events)
+    if not wm_present and most > 2:
+        faults.append(f"{most} quiz windows mapped at once with no window manager")
+    if focus:
+        late = [turn for turn in done if not turn.focus_held]
+        if late:
+            faults.append(f"the new page did not hold the focus {FOCUS_WITHIN_MS} ms after the "
+                          "press: " + ", ".join(map(repr, late)))
+    pages = [line[2] for line in events if line[1] == "map" and line[3:] == [TITLE]]
+    shown = names(events)
+    for window in pages:
+        wrong = [f"{prop} {text!r}" for prop, text in shown.get(window, [])
+                 if text != TITLE and not (prop == "_NET_WM_VISIBLE_NAME" and text == "-")]
+        given = {prop for prop, _ in shown.get(window, [])}
+        missing = [prop for prop in ("WM_NAME", "_NET_WM_NAME") if prop not in given]
+        if wrong or missing:
+            faults.append(f"{window} named " + ", ".join(wrong + [f"no {p}" for p in missing]))
+    return faults
+
+
+def table_figures(events, presses):
+    """The figures of a run for the desktop table: max and median time with
+    two quiz windows, the longest time to the new page's focus (None where a
+    page never got it), the most windows at once and whether every name
+    was TITLE."""
+    done = turns(events, presses)
+    # A turn the next page overtook before its focus was due counts no time.
+    focus = [turn.focus - turn.press if turn.focus is not None else None for turn in done
+             if turn.focus is not None or not turn.focus_held]
+    titles_ok = not any("named" in fault for fault in table_faults(events, presses, False))
+    return {
+        "turns": len(done),
+        "two_max": max((turn.two_windows for turn in done), default=0.0),
+        "two_median": median([turn.two_windows for turn in done]),
+        "focus_max": None if None in focus else max(focus, default=0.0),
+        "two_windows": [turn.two_windows for turn in done],
+        "focus_ms": focus,
+        "most_windows": most_windows(events),
+        "titles_ok": titles_ok,
+    }

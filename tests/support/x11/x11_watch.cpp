@@ -12,6 +12,11 @@
 //   <ms> key 0x<window> <title>      a key was pressed in that window (the
 //                                    titled one holding the window the server
 //                                    gave the key to; no title: none holds it)
+//   <ms> name 0x<window> <property> <text>   one of the window's names as the
+//                                    desktop shows it (WM_NAME, _NET_WM_NAME,
+//                                    _NET_WM_VISIBLE_NAME), once as it is
+//                                    mapped (those it has) and at each change
+//                                    while mapped ("-" for a name removed)
 //
 // <ms> is CLOCK_MONOTONIC in milliseconds, the clock x11_drive stamps its
 // input with. The lines come in the server's order. The first line is
@@ -54,7 +59,8 @@ public:
           root_(DefaultRootWindow(display)),
           netWmName_(XInternAtom(display, "_NET_WM_NAME", False)),
           utf8_(XInternAtom(display, "UTF8_STRING", False)),
-          netActive_(XInternAtom(display, "_NET_ACTIVE_WINDOW", False))
+          netActive_(XInternAtom(display, "_NET_ACTIVE_WINDOW", False)),
+          netWmVisibleName_(XInternAtom(display, "_NET_WM_VISIBLE_NAME", False))
     {
         hasDamage_ = XDamageQueryExtension(display, &damageEvent_, &damageError_) != 0;
     }
@@ -100,6 +106,10 @@ public:
         case PropertyNotify:
             if (event.xproperty.window == root_ && event.xproperty.atom == netActive_) {
                 PrintActive();
+            } else if (mapped_.count(event.xproperty.window) != 0 &&
+                       IsName(event.xproperty.atom)) {
+                PrintName(event.xproperty.window, event.xproperty.atom,
+                          event.xproperty.state == PropertyDelete);
             }
             break;
         default:
@@ -176,6 +186,9 @@ private:
         mapped_[window] = title;
         Print("map", window, title);
         if (HasFixedSize(window)) Print("fixed", window, title);
+        for (const Atom name : {static_cast<Atom>(XA_WM_NAME), netWmName_, netWmVisibleName_}) {
+            PrintName(window, name, false, true);
+        }
         if (hasDamage_) {
             damages_[XDamageCreate(display_, window, XDamageReportNonEmpty)] = window;
         }
@@ -236,6 +249,35 @@ private:
         Print("key", window == root_ ? 0 : window, "");
     }
 
+    bool IsName(Atom atom) const
+    {
+        return atom == XA_WM_NAME || atom == netWmName_ || atom == netWmVisibleName_;
+    }
+
+    // A name property's text as stored (Latin-1 or UTF-8, as the window
+    // wrote it); `quiet`: nothing when the window has no such property.
+    void PrintName(Window window, Atom name, bool deleted, bool quiet = false)
+    {
+        std::string text = "-";
+        if (!deleted) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display_, window, name, 0, 1024, False, AnyPropertyType, &type,
+                                   &format, &items, &after, &data) == Success &&
+                data != nullptr && type != None && format == 8) {
+                text.assign(reinterpret_cast<char*>(data), items);
+            }
+            if (data != nullptr) XFree(data);
+        }
+        if (text == "-" && quiet) return;
+        char* atomName = XGetAtomName(display_, name);
+        std::printf("%.3f name 0x%lx %s %s\n", NowMs(), window,
+                    atomName != nullptr ? atomName : "?", text.c_str());
+        if (atomName != nullptr) XFree(atomName);
+    }
+
     void OnDamage(const XDamageNotifyEvent& event)
     {
         const auto found = damages_.find(event.damage);
@@ -273,7 +315,7 @@ private:
 
     Display* display_;
     Window root_;
-    Atom netWmName_, utf8_, netActive_;
+    Atom netWmName_, utf8_, netActive_, netWmVisibleName_;
     bool hasDamage_ = false;
     int damageEvent_ = 0, damageError_ = 0;
     std::map<Window, std::string> mapped_;
