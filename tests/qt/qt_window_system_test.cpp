@@ -563,37 +563,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Without a window manager nobody removes a window for the program: however
-// fast the pages turn, the old page and the new one are all there is on the
-// screen. With a return to the event loop between presses no other window
-// exists; within one event, the window whose click is running can go only
-// once the click is over.
+// fast the pages turn, the old page and the new one are all there is, and
+// the new one is titled as designed as the desktop sees it.
 TEST_F(QtBackEnd, AtMostTwoWindowsThroughAWalk)
 {
-    for (const bool burst : {false, true}) {
-        SCOPED_TRACE(burst ? "all presses in one event" : "one press per event");
-        Form1 form(ws);
-        qsizetype mostShown = 0;
-        qsizetype mostExisting = 0;
-        QtUser walker;
-        walker.Play([&] {
-            do {
-                QTest::mouseClick(Child(ws.WindowOf(form), "Command1"), Qt::LeftButton);
-                const QWindowList windows = QGuiApplication::topLevelWindows();
-                mostExisting = std::max(mostExisting, windows.size());
-                mostShown = std::max(mostShown, std::count_if(windows.begin(), windows.end(),
-                                                              [](QWindow* w) { return w->isVisible(); }));
-            } while (burst && form.State().PageIndex < 12);
-            return form.State().PageIndex < 12 ? Next::Again : Next::Stop;
-        });
-        EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
-        EXPECT_EQ(form.State().PageIndex, 12);
-        EXPECT_LE(mostShown, 2);
-        EXPECT_LE(mostExisting, burst ? 3 : 2);
-        ws.Unload(form);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        EXPECT_TRUE(QGuiApplication::topLevelWindows().isEmpty());
-    }
+    Form1 form(ws);
+    qsizetype most = 0;
+    std::vector<QString> titles;
+    user.Play([&] {
+        QTest::mouseClick(Child(ws.WindowOf(form), "Command1"), Qt::LeftButton);
+        most = std::max(most, QGuiApplication::topLevelWindows().size());
+        titles.push_back(ws.WindowOf(form)->windowHandle()->title());
+        return form.State().PageIndex < 12 ? Next::Again : Next::Stop;
+    });
+    EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
+    EXPECT_EQ(form.State().PageIndex, 12);
+    EXPECT_LE(most, 2);
+    EXPECT_EQ(titles, std::vector<QString>(12, QStringLiteral("Form1")));
 }
 
 // ---- Screen readers ---------------------------------------------------

@@ -472,7 +472,7 @@ void QtWindowSystem::Show(Form& form)
         return;
     }
     // A new window comes up on top with the focus by the window manager's
-    // own rule; where that fails, OnNewPageUp takes it once it is up.
+    // own rule; where that fails, TakeOver takes it once it is up.
     // Asking before that would make Qt ask once the window is mapped, which
     // may come after the user has turned on to a page further.
     Load(form);
@@ -483,7 +483,7 @@ void QtWindowSystem::Show(Form& form)
     }
     window->show();
     if (QWindow* handle = window->windowHandle(); handle != nullptr && handle->isExposed()) {
-        OnNewPageUp(&form);
+        OnWindowUp(handle);
     }
 }
 
@@ -502,18 +502,10 @@ void QtWindowSystem::Unload(Form& form)
     rules_.SetLimits(CurrentMultiClickLimits());
     rules_.OnTurn();
     SweepDoomed();
-    if (!up) {
-        // Never on the screen (the user turned on before it came up): the
-        // page the user still sees is an older one, which stays.
-        window->hide();
-        doomed_.emplace_back(window.data());
-        window->deleteLater();
-        return;
-    }
     // Cut off from the form now; off the screen once the next window is up.
     // The window manager must not hand it the focus any more either, as it
     // would on a late request of its own (Qt asks once the window is mapped).
-    unloaded_.push_back({window, &form});
+    unloaded_.push_back({window, &form, up});
     if (QWindow* handle = window->windowHandle()) {
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
         // A window manager that tells apart windows with one title (KWin
@@ -526,22 +518,19 @@ void QtWindowSystem::Unload(Form& form)
     QTimer::singleShot(0, gate_.get(), [this] { RetireAbandoned(); });
 }
 
-// The new page of `form` is on the screen: where an unloaded window of the
-// form still holds the keyboard focus, the focus goes to the new page (on
-// X11 the program hands it over itself, as the focused client may, and asks
-// the window manager for the activation with the user's latest time, so
-// that no focus-stealing rule keeps it on the old page); then the unloaded
-// windows leave the screen. The focus moves first: unmapping the focused
-// window first would let it fall back to the desktop, and keys with it.
-void QtWindowSystem::OnNewPageUp(const Form* form)
+// A window of `form` is up: the form's current one, or one unloaded before
+// it came up (the user turned on at once). The windows unloaded before it
+// leave the screen. Where one of them still holds the keyboard focus, the
+// focus goes to the window now up first (on X11 the program hands it over
+// itself, as the focused client may, and asks the window manager for the
+// activation with the user's latest time, so that no focus-stealing rule
+// keeps it on the old page): unmapping the focused window first would let
+// the focus fall back to the desktop, and keys with it.
+void QtWindowSystem::TakeOver(const Form* form, QWindow& up, std::size_t before, bool current)
 {
-    QWidget* current = WindowOf(*form);
-    QWindow* handle = current == nullptr ? nullptr : current->windowHandle();
-    if (handle == nullptr) {
-        return;
-    }
     bool focused = false;
-    for (const UnloadedWindow& unloaded : unloaded_) {
+    for (std::size_t i = 0; i < before && i < unloaded_.size(); ++i) {
+        const UnloadedWindow& unloaded = unloaded_[i];
         if (unloaded.Of != form || !unloaded.Window) continue;
         const QWindow* old = unloaded.Window->windowHandle();
         focused = focused || unloaded.Window == QApplication::activeWindow() ||
@@ -549,22 +538,24 @@ void QtWindowSystem::OnNewPageUp(const Form* form)
                                       (x11_ && x11_->HasFocus(*old))));
     }
     if (focused) {
-        if (x11_) x11_->HandFocus(*handle, latestInputTime_);
-        handle->requestActivate();
+        if (x11_) x11_->HandFocus(up, latestInputTime_);
+        if (current) up.requestActivate();
     }
-    Retire(form);
+    Retire(form, before);
 }
 
-// Hides the windows unloaded for `form` and deletes them: at once where no
-// event of theirs is being handled, else as soon as none is (at the next
-// retirement, or once control is back in the event loop: the click that
-// unloaded one may still be running on its button).
-void QtWindowSystem::Retire(const Form* form)
+// Hides the windows unloaded for `form`, of the first `before` unloaded
+// ones, and deletes them: at once where no event of theirs is being
+// handled, else as soon as none is (at the next retirement, or once control
+// is back in the event loop: the click that unloaded one may still be
+// running on its button).
+void QtWindowSystem::Retire(const Form* form, std::size_t before)
 {
     SweepDoomed();
     std::vector<UnloadedWindow> keep;
-    for (UnloadedWindow& unloaded : unloaded_) {
-        if (unloaded.Of != form) {
+    for (std::size_t i = 0; i < unloaded_.size(); ++i) {
+        UnloadedWindow& unloaded = unloaded_[i];
+        if (unloaded.Of != form || i >= before) {
             keep.push_back(unloaded);
         } else if (QWidget* window = unloaded.Window.data()) {
             window->hide();
@@ -605,7 +596,7 @@ void QtWindowSystem::RetireAbandoned()
     for (const UnloadedWindow& unloaded : unloaded_) {
         if (WindowOf(*unloaded.Of) == nullptr) abandoned.push_back(unloaded.Of);
     }
-    for (const Form* form : abandoned) Retire(form);
+    for (const Form* form : abandoned) Retire(form, unloaded_.size());
 }
 
 MultiClickLimits QtWindowSystem::CurrentMultiClickLimits()
@@ -781,12 +772,22 @@ void QtWindowSystem::OnViewable(quintptr native)
     }
 }
 
-void QtWindowSystem::OnWindowUp(const QWindow* window)
+void QtWindowSystem::OnWindowUp(QWindow* window)
 {
     for (auto& [form, loaded] : loaded_) {
         if (loaded.Window && loaded.Window->windowHandle() == window) {
             loaded.Up = true;
-            if (!unloaded_.empty()) OnNewPageUp(form);
+            TakeOver(form, *window, unloaded_.size(), true);
+            return;
+        }
+    }
+    for (std::size_t i = 0; i < unloaded_.size(); ++i) {
+        UnloadedWindow& unloaded = unloaded_[i];
+        if (unloaded.Window && unloaded.Window->windowHandle() == window) {
+            if (!unloaded.Up) {
+                unloaded.Up = true;
+                TakeOver(unloaded.Of, *window, i, false);
+            }
             return;
         }
     }

@@ -80,6 +80,7 @@ private:
     struct UnloadedWindow {
         QPointer<QWidget> Window;
         const Form* Of;
+        bool Up;  // it has been on the screen
     };
     // Marks a window whose event is being handled, while it lasts.
     class BusyWindow {
@@ -103,9 +104,9 @@ private:
     bool OnUnloadedWindowInput(const UnloadedWindow& unloaded, QEvent* event);
     void OnExposed(QObject* window);
     void OnViewable(quintptr native);
-    void OnWindowUp(const QWindow* window);
-    void OnNewPageUp(const Form* form);
-    void Retire(const Form* form);
+    void OnWindowUp(QWindow* window);
+    void TakeOver(const Form* form, QWindow& up, std::size_t before, bool current);
+    void Retire(const Form* form, std::size_t before);
     void RetireAbandoned();
     bool IsBusy(const QWidget* window) const;
     void SweepDoomed();
