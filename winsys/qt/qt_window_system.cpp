@@ -44,10 +44,6 @@ constexpr int LogicalDpi = 96;
 
 int Px(int twips) { return TwipsToPixels(twips, LogicalDpi); }
 
-// COMBINING GRAPHEME JOINER: printable to the window manager, so the title
-// differs, yet drawn as nothing.
-constexpr char16_t LeavingTitleMark = u'\u034F';
-
 // The pictures built into the program, the same that are installed under the
 // desktop entry's id, as raw RGBA pixels of square images. Looking the id up
 // in the icon theme would probe several hundred paths, and decoding PNGs would
@@ -508,11 +504,6 @@ void QtWindowSystem::Unload(Form& form)
     unloaded_.push_back({window, &form, up});
     if (QWindow* handle = window->windowHandle()) {
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
-        // A window manager that tells apart windows with one title (KWin
-        // suffixes " <2>") looks at the new page while this one is still
-        // up: for its last moment this one's title, as the desktop sees it,
-        // ends in an invisible mark. Screen readers read the widget's own.
-        handle->setTitle(window->windowTitle() + QChar(LeavingTitleMark));
     }
     // A window that no new one follows goes when the event loop is back.
     QTimer::singleShot(0, gate_.get(), [this] { RetireAbandoned(); });
