@@ -33,7 +33,7 @@
 
 #include "winsys/run_time_error.h"
 #include "winsys/twips.h"
-#include "x11_turn.h"
+#include "x11_desktop.h"
 
 namespace winsys {
 
@@ -285,8 +285,8 @@ QtWindowSystem::QtWindowSystem()
     QAccessible::removeFactory(FormAccessibleFactory);
     QAccessible::installFactory(FormAccessibleFactory);
     gate_ = std::make_unique<InputGate>(*this);
-    if (X11Turn::Available()) {
-        x11_ = std::make_unique<X11Turn>([this](quintptr window) { OnViewable(window); });
+    if (X11Desktop::Available()) {
+        x11_ = std::make_unique<X11Desktop>([this](quintptr window) { OnViewable(window); });
     }
     rules_.SetLimits(CurrentMultiClickLimits());
 
@@ -476,6 +476,7 @@ void QtWindowSystem::Show(Form& form)
     if (x11_) {
         window->winId();  // the native window, to watch before it is mapped
         x11_->Watch(*window->windowHandle());
+        x11_->OfferNoResize(*window->windowHandle());
     }
     window->show();
     if (QWindow* handle = window->windowHandle(); handle != nullptr && handle->isExposed()) {
@@ -523,10 +524,7 @@ void QtWindowSystem::TakeOver(const Form* form, QWindow& up, std::size_t before,
     for (std::size_t i = 0; i < before && i < unloaded_.size(); ++i) {
         const UnloadedWindow& unloaded = unloaded_[i];
         if (unloaded.Of != form || !unloaded.Window) continue;
-        const QWindow* old = unloaded.Window->windowHandle();
-        focused = focused || unloaded.Window == QApplication::activeWindow() ||
-                  (old != nullptr && (old == QGuiApplication::focusWindow() ||
-                                      (x11_ && x11_->HasFocus(*old))));
+        focused = focused || HoldsTheFocus(*unloaded.Window);
     }
     if (focused) {
         if (x11_) x11_->HandFocus(up, latestInputTime_);
@@ -559,6 +557,17 @@ void QtWindowSystem::Retire(const Form* form, std::size_t before)
         }
     }
     unloaded_ = std::move(keep);
+}
+
+// On X11 the server says: Qt learns of a focus change only once it has
+// read the event, and by then the window manager may have focused the
+// newest page.
+bool QtWindowSystem::HoldsTheFocus(const QWidget& window) const
+{
+    const QWindow* handle = window.windowHandle();
+    if (x11_) return handle != nullptr && x11_->HasFocus(*handle);
+    return &window == QApplication::activeWindow() ||
+           (handle != nullptr && handle == QGuiApplication::focusWindow());
 }
 
 bool QtWindowSystem::IsBusy(const QWidget* window) const
@@ -688,6 +697,10 @@ bool QtWindowSystem::OnEvent(QObject* receiver, QEvent* event)
     const QWidget* window = static_cast<QWidget*>(receiver)->window();
     for (const UnloadedWindow& unloaded : unloaded_) {
         if (unloaded.Window == window) return OnUnloadedWindowInput(unloaded, event);
+    }
+    // Hidden on its way out: nothing of it is anyone's any more.
+    for (const QPointer<QWidget>& doomed : doomed_) {
+        if (doomed == window) return true;
     }
     return !pressed;
 }

@@ -19,7 +19,7 @@ class QWindow;
 
 namespace winsys {
 
-class X11Turn;
+class X11Desktop;
 
 // Exit status when no window can be opened: no display, or the toolkit
 // found no platform to draw on.
@@ -108,6 +108,7 @@ private:
     void TakeOver(const Form* form, QWindow& up, std::size_t before, bool current);
     void Retire(const Form* form, std::size_t before);
     void RetireAbandoned();
+    bool HoldsTheFocus(const QWidget& window) const;
     bool IsBusy(const QWidget* window) const;
     void SweepDoomed();
     static MultiClickLimits CurrentMultiClickLimits();
@@ -125,7 +126,7 @@ private:
     std::map<const Form*, LoadedWindow> loaded_;
     std::vector<UnloadedWindow> unloaded_;
     std::unique_ptr<InputGate> gate_;
-    std::unique_ptr<X11Turn> x11_;  // on X11 only
+    std::unique_ptr<X11Desktop> x11_;  // on X11 only
     TurnInputRules rules_;
     // The last press or release fed to the rules, and what they said.
     struct RuledPointer {

@@ -1,10 +1,11 @@
-#include "x11_turn.h"
+#include "x11_desktop.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <xcb/xcb.h>
 
 namespace winsys {
@@ -30,26 +31,49 @@ xcb_window_t FocusWindow(xcb_connection_t* connection)
     return focus == XCB_INPUT_FOCUS_POINTER_ROOT ? XCB_NONE : focus;
 }
 
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    if (reply == nullptr) return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+// The Motif window manager hints, as every X11 window manager reads them.
+struct MotifHints {
+    std::uint32_t Flags;
+    std::uint32_t Functions;
+    std::uint32_t Decorations;
+    std::int32_t InputMode;
+    std::uint32_t Status;
+};
+constexpr std::uint32_t HasFunctions = 1, HasDecorations = 2;
+constexpr std::uint32_t Move = 4, Minimize = 8, Close = 32;
+constexpr std::uint32_t Border = 2, Title = 8, Menu = 16, MinimizeButton = 32;
+
 }  // namespace
 
-X11Turn::X11Turn(std::function<void(quintptr window)> onViewable)
+X11Desktop::X11Desktop(std::function<void(quintptr window)> onViewable)
     : onViewable_(std::move(onViewable))
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-X11Turn::~X11Turn()
+X11Desktop::~X11Desktop()
 {
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
     }
 }
 
-bool X11Turn::Available() { return Connection() != nullptr; }
+bool X11Desktop::Available() { return Connection() != nullptr; }
 
 // Visibility events come when a window turns viewable, obscured or not; Qt
 // selects none, so they are added to the events it selects.
-void X11Turn::Watch(const QWindow& window) const
+void X11Desktop::Watch(const QWindow& window) const
 {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || window.handle() == nullptr) return;
@@ -62,14 +86,26 @@ void X11Turn::Watch(const QWindow& window) const
     xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, &mask);
 }
 
-bool X11Turn::HasFocus(const QWindow& window) const
+void X11Desktop::OfferNoResize(const QWindow& window) const
+{
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window.handle() == nullptr) return;
+    const xcb_atom_t atom = Atom(connection, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE) return;
+    const MotifHints hints{HasFunctions | HasDecorations, Move | Minimize | Close,
+                           Border | Title | Menu | MinimizeButton, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                        atom, atom, 32, 5, &hints);
+}
+
+bool X11Desktop::HasFocus(const QWindow& window) const
 {
     xcb_connection_t* connection = Connection();
     return connection != nullptr && window.handle() != nullptr &&
            FocusWindow(connection) == static_cast<xcb_window_t>(window.winId());
 }
 
-bool X11Turn::HandFocus(const QWindow& to, quint32 time) const
+bool X11Desktop::HandFocus(const QWindow& to, quint32 time) const
 {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || to.handle() == nullptr) return false;
@@ -83,7 +119,7 @@ bool X11Turn::HandFocus(const QWindow& to, quint32 time) const
     return false;
 }
 
-bool X11Turn::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+bool X11Desktop::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
