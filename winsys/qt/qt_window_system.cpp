@@ -781,6 +781,12 @@ void QtWindowSystem::OnWindowUp(QWindow* window)
     for (auto& [form, loaded] : loaded_) {
         if (loaded.Window && loaded.Window->windowHandle() == window) {
             loaded.Up = true;
+            // With no window manager nobody gives the program's first window
+            // the focus it would get on any desktop.
+            if (!anyUp_ && x11_ && !x11_->HasWindowManager()) {
+                x11_->HandFocus(*window, latestInputTime_);
+            }
+            anyUp_ = true;
             TakeOver(form, *window, unloaded_.size(), true);
             return;
         }

@@ -138,6 +138,7 @@ private:
     quint32 latestInputTime_ = 0;         // of a key or button, as stamped
     std::vector<const QWidget*> busy_;  // windows whose event is being handled
     std::vector<QPointer<QWidget>> doomed_;  // hidden, deleted once not busy
+    bool anyUp_ = false;       // a window of the program has been on screen
     bool ended_ = false;       // a run-time error has been reported
 };
 

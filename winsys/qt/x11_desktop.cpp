@@ -98,6 +98,20 @@ void X11Desktop::OfferNoResize(const QWindow& window) const
                         atom, atom, 32, 5, &hints);
 }
 
+bool X11Desktop::HasWindowManager() const
+{
+    xcb_connection_t* connection = Connection();
+    const xcb_screen_t* screen =
+        connection == nullptr ? nullptr : xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen == nullptr) return false;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, screen->root), nullptr);
+    if (attributes == nullptr) return false;
+    const bool redirected = (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+    std::free(attributes);
+    return redirected;
+}
+
 bool X11Desktop::HasFocus(const QWindow& window) const
 {
     xcb_connection_t* connection = Connection();

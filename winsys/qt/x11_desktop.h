@@ -37,6 +37,10 @@ public:
     // minimum and maximum sizes.
     void OfferNoResize(const QWindow& window) const;
 
+    // Whether a window manager runs: a client redirects the root window's
+    // map requests.
+    bool HasWindowManager() const;
+
     // Whether the server's keyboard focus is on `window` itself.
     bool HasFocus(const QWindow& window) const;
 
