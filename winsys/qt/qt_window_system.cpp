@@ -499,6 +499,15 @@ void QtWindowSystem::Unload(Form& form)
     rules_.SetLimits(CurrentMultiClickLimits());
     rules_.OnTurn();
     SweepDoomed();
+    if (!up && x11_ && !x11_->HasWindowManager()) {
+        // Never up yet mapped (with no window manager the server maps it at
+        // once): with the page the user sees still there, it goes now, so
+        // that the next one makes no third window.
+        window->hide();
+        doomed_.emplace_back(window.data());
+        window->deleteLater();
+        return;
+    }
     // Cut off from the form now; off the screen once the next window is up.
     // The window manager must not hand it the focus any more either, as it
     // would on a late request of its own (Qt asks once the window is mapped).
