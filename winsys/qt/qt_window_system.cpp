@@ -683,8 +683,7 @@ InputKind KindOf(const QEvent& event)
 bool QtWindowSystem::OnEvent(QObject* receiver, QEvent* event)
 {
     if (event->type() == QEvent::Expose) {
-        OnExposed(receiver);
-        return false;
+        return OnExposed(receiver, event);
     }
     if (event->type() == QEvent::FocusIn && receiver->isWidgetType()) {
         // Qt drops the focus marker whenever the focus arrives other than by
@@ -760,16 +759,34 @@ bool QtWindowSystem::OnUnloadedWindowInput(const UnloadedWindow& unloaded, QEven
     return true;
 }
 
-// Wherever Qt reports the form's current window exposed (the platforms
-// without an X server, and X11 where the window is not covered), the new
-// page is up.
-void QtWindowSystem::OnExposed(QObject* receiver)
+// Wherever Qt reports a form's window exposed (the platforms without an X
+// server, and X11 where the window is not covered), it is up: once it has
+// drawn its first frame, which it does while it handles the event (on
+// Wayland the compositor shows the window from that frame on), the windows
+// it replaces may go.
+bool QtWindowSystem::OnExposed(QObject* receiver, QEvent* event)
 {
     auto* exposed = qobject_cast<QWindow*>(receiver);
-    if (exposed == nullptr || !exposed->isExposed()) {
-        return;
+    if (exposed == nullptr || exposed == delivering_ || !exposed->isExposed() ||
+        !IsFormWindow(*exposed)) {
+        return false;
     }
+    delivering_ = exposed;
+    QCoreApplication::sendEvent(exposed, event);
+    delivering_ = nullptr;
     OnWindowUp(exposed);
+    return true;
+}
+
+bool QtWindowSystem::IsFormWindow(const QWindow& window) const
+{
+    for (const auto& [form, loaded] : loaded_) {
+        if (loaded.Window && loaded.Window->windowHandle() == &window) return true;
+    }
+    for (const UnloadedWindow& unloaded : unloaded_) {
+        if (unloaded.Window && unloaded.Window->windowHandle() == &window) return true;
+    }
+    return false;
 }
 
 // On X11 the page is up as it turns viewable: the window manager may have

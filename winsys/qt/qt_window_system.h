@@ -102,7 +102,8 @@ private:
     bool OnEvent(QObject* receiver, QEvent* event);
     bool OnTurnRules(QEvent* event);
     bool OnUnloadedWindowInput(const UnloadedWindow& unloaded, QEvent* event);
-    void OnExposed(QObject* window);
+    bool OnExposed(QObject* receiver, QEvent* event);
+    bool IsFormWindow(const QWindow& window) const;
     void OnViewable(quintptr native);
     void OnWindowUp(QWindow* window);
     void TakeOver(const Form* form, QWindow& up, std::size_t before, bool current);
@@ -138,6 +139,7 @@ private:
     quint32 latestInputTime_ = 0;         // of a key or button, as stamped
     std::vector<const QWidget*> busy_;  // windows whose event is being handled
     std::vector<QPointer<QWidget>> doomed_;  // hidden, deleted once not busy
+    QWindow* delivering_ = nullptr;  // its Expose is being handled
     bool anyUp_ = false;       // a window of the program has been on screen
     bool ended_ = false;       // a run-time error has been reported
 };
