@@ -3,9 +3,14 @@
 #include <QApplication>
 
 #include "bare_qt_window.h"
+#include "winsys/qt/qt_environment.h"
 
 int main()
 {
+    // The quiz's own environment: without it libdbus would autolaunch a
+    // session bus here (a process started, and left running, on every start)
+    // where the quiz starts none, and the two starts would not compare.
+    winsys::ApplyEdits(winsys::NoTraceEdits(winsys::ProcessVariable, winsys::ProbePath));
     // Like the quiz, hand Qt no command line.
     int argc = 1;
     char name[] = "bare_qt_window";

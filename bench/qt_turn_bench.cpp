@@ -3,13 +3,20 @@
 // updating the window in place, and plain Qt destroying and recreating the
 // same five controls (the toolkit's floor). Runs on whatever platform Qt is
 // given (offscreen, or xcb on Xvfb).
+//
+// --turns_out=FILE writes every reported turn's milliseconds there as JSON,
+// {"QtPageTurn/recreate": [...], ...}: the medians and percentiles of single
+// turns, where Google Benchmark reports each repetition's mean.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPushButton>
-#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "bare_qt_window.h"
@@ -22,9 +29,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The turns of one benchmark, by run. Google Benchmark first runs a benchmark
+// with growing iteration counts to size it, then repeats it at the size found;
+// only the runs of that size are reported, and only their turns are kept.
+struct TurnRecord {
+    struct Run {
+        benchmark::IterationCount Size;
+        std::vector<double> Ms;
+    };
+    std::vector<Run> Runs;
+
+    std::vector<double> Reported() const
+    {
+        std::vector<double> turns;
+        if (Runs.empty()) return turns;  // not run (filtered out)
+        for (const Run& run : Runs) {
+            if (run.Size == Runs.back().Size) {
+                turns.insert(turns.end(), run.Ms.begin(), run.Ms.end());
+            }
+        }
+        return turns;
+    }
+};
+
 // Times one turn: `turn` changes the window, then the loop runs to its frame.
 template <class Turn>
-bool TimeTurn(benchmark::State& state, bench::PaintCounter& paints, double& slowest, Turn&& turn)
+bool TimeTurn(benchmark::State& state, bench::PaintCounter& paints, TurnRecord::Run& run,
+              Turn&& turn)
 {
     const long before = paints.Count();
     const auto start = Clock::now();
@@ -35,12 +66,12 @@ bool TimeTurn(benchmark::State& state, bench::PaintCounter& paints, double& slow
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
-    slowest = std::max(slowest, seconds * 1e3);
+    run.Ms.push_back(seconds * 1e3);
     return true;
 }
 
 template <class FormType>
-void QtPageTurn(benchmark::State& state)
+void QtPageTurn(benchmark::State& state, TurnRecord& record)
 {
     winsys::QtWindowSystem ws;
     bench::PaintCounter paints;
@@ -56,19 +87,18 @@ void QtPageTurn(benchmark::State& state)
         turns = 0;
     };
     startRun();
-    double slowest = 0;
+    TurnRecord::Run& run = record.Runs.emplace_back(TurnRecord::Run{state.max_iterations, {}});
     for (auto _ : state) {
         if (turns == 12) startRun();
         auto* button = ws.WindowOf(*form)->template findChild<QPushButton*>("Command1");
-        if (!TimeTurn(state, paints, slowest, [&] { button->click(); })) break;
+        if (!TimeTurn(state, paints, run, [&] { button->click(); })) break;
         ++turns;
     }
     if (form) ws.Unload(*form);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    state.counters["slowest_ms"] = slowest;
 }
 
-void BareQtPageTurn(benchmark::State& state)
+void BareQtPageTurn(benchmark::State& state, TurnRecord& record)
 {
     const bench::BarePage page{QStringLiteral("第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  "),
                                {QStringLiteral("A 贾珍的妻子 "), QStringLiteral("B 贾蓉的妻子 "),
@@ -79,9 +109,9 @@ void BareQtPageTurn(benchmark::State& state)
     const long before = paints.Count();
     window->show();
     paints.WaitForFrameAfter(before);
-    double slowest = 0;
+    TurnRecord::Run& run = record.Runs.emplace_back(TurnRecord::Run{state.max_iterations, {}});
     for (auto _ : state) {
-        const bool framed = TimeTurn(state, paints, slowest, [&] {
+        const bool framed = TimeTurn(state, paints, run, [&] {
             delete window;
             window = bench::BuildBareWindow(page);
             window->show();
@@ -89,39 +119,66 @@ void BareQtPageTurn(benchmark::State& state)
         if (!framed) break;
     }
     delete window;
-    state.counters["slowest_ms"] = slowest;
 }
 
-double Max(const std::vector<double>& values)
+bool WriteTurns(const char* path, const std::map<std::string, TurnRecord>& records)
 {
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr) return false;
+    const char* separator = "";
+    std::fputc('{', file);
+    for (const auto& [name, record] : records) {
+        std::fprintf(file, "%s\n\"%s\": [", separator, name.c_str());
+        const char* comma = "";
+        for (const double ms : record.Reported()) {
+            std::fprintf(file, "%s%.4f", comma, ms);
+            comma = ", ";
+        }
+        std::fputc(']', file);
+        separator = ",";
+    }
+    std::fputs("\n}\n", file);
+    return std::fclose(file) == 0;
 }
-
-BENCHMARK(QtPageTurn<window::Form1>)
-    ->Name("QtPageTurn/recreate")
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("max", Max);
-BENCHMARK(QtPageTurn<bench::InPlaceForm1>)
-    ->Name("QtPageTurn/in_place")
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("max", Max);
-BENCHMARK(BareQtPageTurn)
-    ->Name("QtPageTurn/bare_qt")
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("max", Max);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Our own flag, taken out before Google Benchmark reads the rest.
+    const char* turnsOut = nullptr;
+    constexpr const char TurnsFlag[] = "--turns_out=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], TurnsFlag, sizeof TurnsFlag - 1) == 0) {
+            turnsOut = argv[i] + sizeof TurnsFlag - 1;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    std::map<std::string, TurnRecord> records;
+    auto add = [&](const char* name, void (*turns)(benchmark::State&, TurnRecord&)) {
+        TurnRecord& record = records[name];
+        benchmark::RegisterBenchmark(
+            name, [turns, &record](benchmark::State& state) { turns(state, record); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    };
+    add("QtPageTurn/recreate", QtPageTurn<window::Form1>);
+    add("QtPageTurn/in_place", QtPageTurn<bench::InPlaceForm1>);
+    add("QtPageTurn/bare_qt", BareQtPageTurn);
+
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (turnsOut != nullptr && !WriteTurns(turnsOut, records)) {
+        std::fprintf(stderr, "qt_turn_bench: cannot write %s\n", turnsOut);
+        return 1;
+    }
     return 0;
 }

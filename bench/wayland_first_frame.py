@@ -6,9 +6,12 @@ OUT/wayland_startup_NAME the milliseconds of each start: from before the
 program is started to the compositor's handling of the first commit of a
 buffer to a toplevel window titled "Form1". The compositor's protocol stream
 (weston-debug proto) is written by weston itself into a pipe read here, so
-the moment is the compositor's, not the program's own. Exits non-zero when a
-start shows no frame within 20 s."""
+the moment is the compositor's, not the program's own. Writes to
+OUT/wayland_left_NAME, one line a start, how many processes the program
+started were still running once it had ended (a session bus autolaunched,
+say), and ends them. Exits non-zero when a start shows no frame within 20 s."""
 
+import ctypes
 import os
 import re
 import select
@@ -21,6 +24,46 @@ WARMUPS = 3
 PATIENCE_SECONDS = 20
 REQUEST = re.compile(r"\[proto\] client (\S+) rq (\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
 NEW_ID = re.compile(r"new id (?:\w+|\[unknown\])@(\d+)")
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def children():
+    """The processes whose parent is this one."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = open(f"/proc/{entry}/stat").read()
+        except OSError:
+            continue
+        # pid (name) state ppid ...: the name may hold blanks and parentheses.
+        fields = stat[stat.rfind(")") + 2:].split()
+        if len(fields) > 1 and int(fields[1]) == os.getpid():
+            found.append(int(entry))
+    return found
+
+
+def end_leftovers(keep):
+    """Reaps what has ended, then ends and reaps what the ended program left
+    running (as a subreaper, this process inherits it, and what that starts
+    as it ends); returns how many were running. `keep`: this script's own
+    children."""
+    ended = set()
+    while True:
+        try:
+            while os.waitpid(-1, os.WNOHANG)[0] > 0:
+                pass
+        except ChildProcessError:
+            pass
+        left = [pid for pid in children() if pid not in keep]
+        if not left:
+            return len(ended)
+        for pid in left:
+            os.kill(pid, signal.SIGKILL)  # nothing can hold the end up
+        for pid in left:
+            os.waitpid(pid, 0)
+        ended.update(left)
 
 
 class Stream:
@@ -77,6 +120,7 @@ class FirstFrame:
 
 
 def start(program, stream):
+    """The milliseconds to the first frame, and the processes left running."""
     frame = FirstFrame()
     begin = time.monotonic()
     child = subprocess.Popen([program], env=dict(os.environ, QT_QPA_PLATFORM="wayland"),
@@ -91,30 +135,36 @@ def start(program, stream):
             elapsed = (time.monotonic() - begin) * 1e3
     child.send_signal(signal.SIGTERM)
     child.wait()
+    left = end_leftovers({stream.process.pid})
     if elapsed is None:
         raise SystemExit(f"wayland_first_frame: no frame of Form1 from {program} within "
                          f"{PATIENCE_SECONDS} s")
     # What the ended program still sends cannot match the next start: each
     # start follows only the objects made after it.
-    return elapsed
+    return elapsed, left
 
 
 def main():
     runs, out, programs = int(sys.argv[1]), sys.argv[2], [a.split("=", 1) for a in sys.argv[3:]]
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
     stream = Stream()
     try:
         # weston-debug's own request is the first line once the stream is on.
         if stream.line(time.monotonic() + PATIENCE_SECONDS) is None:
             raise SystemExit("wayland_first_frame: no protocol stream (weston without --debug?)")
         times = {name: [] for name, _ in programs}
+        lefts = {name: [] for name, _ in programs}
         for run in range(WARMUPS + runs):
             for name, program in programs:
-                elapsed = start(program, stream)
+                elapsed, left = start(program, stream)
                 if run >= WARMUPS:
                     times[name].append(elapsed)
+                    lefts[name].append(left)
         for name, values in times.items():
             with open(os.path.join(out, f"wayland_startup_{name}"), "w") as file:
                 file.write("".join(f"{value:.2f}\n" for value in values))
+            with open(os.path.join(out, f"wayland_left_{name}"), "w") as file:
+                file.write("".join(f"{value}\n" for value in lefts[name]))
     finally:
         stream.close()
 

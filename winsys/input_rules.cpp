@@ -58,9 +58,4 @@ void TurnInputRules::OnTurn()
     lastInputReleasedIt_ = false;
 }
 
-InputVerdict TurnInputRules::ForUnloadedWindow(InputKind kind)
-{
-    return kind == InputKind::Key ? InputVerdict::ForwardToPage : InputVerdict::Drop;
-}
-
 }  // namespace winsys

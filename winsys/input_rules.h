@@ -77,7 +77,10 @@ public:
     void OnTurn();
 
     // Anything that still reaches a window after it was unloaded.
-    static InputVerdict ForUnloadedWindow(InputKind kind);
+    static constexpr InputVerdict ForUnloadedWindow(InputKind kind)
+    {
+        return kind == InputKind::Key ? InputVerdict::ForwardToPage : InputVerdict::Drop;
+    }
 
 private:
     struct Chain {

@@ -7,7 +7,8 @@ of its first page, both served the same way from a local folder:
 writes to OUT_DIR
   web_size           gzipped bytes of every file of each page: quiz, static
   web_nav_quiz,      navigation to the first contentful paint, which on both
-  web_nav_static     pages is the window's (nothing else on them paints), ms
+  web_nav_static     pages is the window's (nothing else on them paints; the
+                     quiz's first window is in its HTML), ms
   web_turn           click on Command1 to the end of the next page's first
                      frame, ms: the wait for the display's next frame included
   web_turn_dom       click on Command1 to the next page's window in the DOM
@@ -91,7 +92,7 @@ def main():
         f.write(f"{gzipped_size(quiz_folder)} {gzipped_size(static_folder)}\n")
 
     with browser.serve(quiz_folder) as quiz, browser.serve(static_folder) as static, \
-            browser.chromium() as driver:
+            browser.launch() as driver:
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         # The baseline must be the same first page, or the ratio means nothing.
         navigate(driver, quiz.base)
@@ -115,9 +116,16 @@ def main():
         timed = []
         while len(timed) < turns:
             navigate(driver, quiz.base)
+            # The first window is in the HTML: a press before the program
+            # has taken it over waits for the program, no turn to time.
+            browser.wait(driver, lambda d: d.execute_script(
+                "return document.documentElement.dataset.load") == "ready", "the program")
             for page in range(12):
                 button = driver.find_element("css selector", "[role=dialog] .command")
-                ActionChains(driver).click(button).perform()
+                # Each press apart from the last: quick presses at one place
+                # are one multi-click, which turns one page.
+                ActionChains(driver).move_to_element_with_offset(
+                    button, 8 if page % 2 else -8, 0).click().perform()
                 browser.wait(driver, lambda d: len(d.execute_script(
                     "return quizTurns")) == page + 1, "the turn's frame")
             timed += driver.execute_script("return quizTurns")

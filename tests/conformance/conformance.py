@@ -4,6 +4,11 @@ end, through its driver (drivers.py). Usage:
 
     conformance.py host PROGRAM [ARG...]   a conformance host program
     conformance.py term QUIZ-TEXT          the terminal program
+    conformance.py x11 ...                 the Qt program on an X11 desktop (drivers_x11.py)
+    conformance.py web PAGE OVERFLOW-PAGE [--engine firefox]
+                                           the web page in a browser (drivers_web.py)
+    conformance.py x11 QUIZ X11_WATCH X11_DRIVE
+                                           the Qt program on an X11 desktop
 
 Prints one line a case (passed, FAILED with why, skipped with the input the
 back end lacks), then "N passed, N failed, N skipped". Exits 1 when a case
@@ -23,6 +28,13 @@ def make_driver(kind, args):
         return lambda: HostDriver(args)
     if kind == "term":
         return lambda: TermDriver(args[0])
+    if kind == "x11":
+        from drivers_x11 import X11Driver, enter_desktop
+        enter_desktop()
+        return lambda: X11Driver(*args[:3])
+    if kind == "web":
+        import drivers_web  # takes a browser's --engine out of the command line
+        return drivers_web.make([a for a in sys.argv[2:]])
     sys.exit(f"conformance.py: no driver named {kind!r}")
 
 

@@ -141,7 +141,7 @@ class TermDriver:
                                         close_fds=True, env=env, start_new_session=True)
         os.close(slave)
         self.master = master
-        self.buffer = ""
+        self.closed = False  # the program has closed the terminal
         self.read_to_prompt()
 
     def read_to_prompt(self):
@@ -165,6 +165,7 @@ class TermDriver:
             except OSError:  # the program has ended and closed the terminal
                 chunk = b""
             if not chunk:
+                self.closed = True
                 break
             raw += chunk
         for line in raw.decode("utf-8").replace("\r\n", "\n").split("\n"):
@@ -195,7 +196,7 @@ class TermDriver:
             return
         os.write(self.master, text.encode("utf-8"))
         self.read_to_prompt()
-        if self.process.poll() is not None:
+        if self.closed or self.process.poll() is not None:
             self.finish()
 
     def finish(self):

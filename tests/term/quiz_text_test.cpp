@@ -10,18 +10,54 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gnu/libc-version.h>
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "quiz_fixture.h"
+#include "winsys/utf.h"
 
 extern char** environ;
 
 namespace {
+
+// The test's environment without its locale, and `locale` (NAME=value
+// entries) in its place: the program's output depends on it.
+class Environment {
+public:
+    explicit Environment(const std::vector<std::string>& locale = {})
+    {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view e(*entry);
+            if (e.starts_with("LANG=") || e.starts_with("LANGUAGE=") || e.starts_with("LC_") ||
+                e.starts_with("LOCPATH=")) {
+                continue;
+            }
+            entries_.emplace_back(e);
+        }
+        entries_.insert(entries_.end(), locale.begin(), locale.end());
+        for (std::string& entry : entries_) pointers_.push_back(entry.data());
+        pointers_.push_back(nullptr);
+    }
+    char** Get() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
 
 struct Outcome {
     std::string Out;
@@ -49,7 +85,6 @@ struct Feed {
     std::string TailAfter;  // the tail waits until standard output shows this, and the
                             // program sleeps on its next read
 
-
     std::size_t Size() const { return Head.size() + FillBytes + Tail.size(); }
     // The bytes from `at` on, as many as come in one piece.
     std::string_view From(std::size_t at) const
@@ -57,7 +92,8 @@ struct Feed {
         static const std::string fill(64 * 1024, 'x');
         if (at < Head.size()) return std::string_view(Head).substr(at);
         at -= Head.size();
-        if (at < FillBytes) return std::string_view(fill).substr(0, std::min(fill.size(), FillBytes - at));
+        if (at < FillBytes)
+            return std::string_view(fill).substr(0, std::min(fill.size(), FillBytes - at));
         return std::string_view(Tail).substr(at - FillBytes);
     }
 };
@@ -79,7 +115,7 @@ bool Sleeps(pid_t process)
 // Runs quiz-text with `input` on its standard input, collecting what it
 // writes until it ends.
 Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
-                    Stdin stdinMode = Stdin::Pipe)
+                    Stdin stdinMode = Stdin::Pipe, Environment environment = Environment())
 {
     std::signal(SIGPIPE, SIG_IGN);  // here, not in the child: see SETSIGDEF below
     int in[2], out[2], err[2];
@@ -145,7 +181,8 @@ Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
     }
     char* argv[] = {const_cast<char*>(QUIZ_TEXT), nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, QUIZ_TEXT, &actions, &attributes, argv, environ);
+    const int spawned =
+        posix_spawn(&child, QUIZ_TEXT, &actions, &attributes, argv, environment.Get());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(in[0]);
@@ -163,10 +200,10 @@ Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
         fds[0].fd = -1;
     }
     while (fds[0].fd >= 0 || fds[1].fd >= 0 || fds[2].fd >= 0) {
-        const bool tailHeld = !input.TailAfter.empty() && fds[0].fd >= 0 &&
-                              written == input.Head.size() + input.FillBytes &&
-                              (outcome.Out.find(input.TailAfter) == std::string::npos ||
-                               !Sleeps(child));
+        const bool tailHeld =
+            !input.TailAfter.empty() && fds[0].fd >= 0 &&
+            written == input.Head.size() + input.FillBytes &&
+            (outcome.Out.find(input.TailAfter) == std::string::npos || !Sleeps(child));
         fds[0].events = tailHeld ? 0 : POLLOUT;
         Check(poll(fds, 3, tailHeld ? 1 : -1) >= 0, "poll");
         if (fds[0].fd >= 0 && (fds[0].revents & ~POLLOUT) != 0) {  // the program is gone
@@ -202,29 +239,21 @@ Outcome RunQuizText(const Feed& input, Stdout stdoutMode = Stdout::Pipe,
     return outcome;
 }
 
-// What the pages show, as the quiz's texts read.
-struct QuestionText {
-    std::string Label;
-    std::array<std::string, 3> Options;
-};
-const std::array<QuestionText, 10> Questions{{
-    {"第1题 贾宝玉的“第一次”给了谁?  ", {"A 袭人 ", "B 晴雯 ", "C 黛玉 "}},
-    {"第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  ",
-     {"A 贾珍的妻子 ", "B 贾蓉的妻子 ", "C 贾琏的妻子 "}},
-    {"第3题 二十三回贾宝玉在花园偷看的<会真记>其实就是?  ",
-     {"A 桃花扇 ", "B 金瓶梅 ", "C 西厢记 "}},
-    {"第4题 四十一回刘姥姥大观园酒醉误闯了谁的屋子?  ", {"A 林黛玉 ", "B 贾宝玉 ", "  C 薛宝钗 "}},
-    {"第5题 风月宝鉴是赖头道士给谁的镜子?  ", {"A 贾琏 ", "B 贾珍 ", "C 贾瑞 "}},
-    {"第6题 十二钗里被嫁给所谓的“中山狼”的人是谁?  ", {"A 贾元春 ", "B 贾迎春 ", "C 贾探春 "}},
-    {"第7题 海棠诗社是在谁的住所里结成的?  ", {"A 贾探春 ", "B 史湘云 ", "C 李纨 "}},
-    {"第8题 金钏是怎么死的?  ", {"A 吞金 ", "B 上吊 ", "C 投井 "}},
-    {"第9题 二十八回贾宝玉与蒋玉是在谁设的宴会上认识的?  ",
-     {"A 宝玉自己 ", "B 冯紫英 ", "C 薛蟠 "}},
-    {"第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  ", {"A 贾蓉 ", "B 贾芸 ", "C 贾瑞 "}},
-}};
+// What the pages show, from the tests' own account of the quiz.
+std::string Utf8(std::u16string_view text) { return winsys::ToUtf8(text); }
+const fixture::Page& QuestionPage(int number)
+{
+    return fixture::Pages[static_cast<std::size_t>(fixture::FirstQuestionPage() + number - 1)];
+}
+const int Questions = fixture::QuestionCount();
 
-const std::string Introduction = "这是一个测试系统的简单实现\n[开始使用]\n";
-const std::string Welcome = "欢迎来到澄枫学苑\n[开始测试]\n";
+std::string PageLines(int page)
+{
+    const fixture::Page& row = fixture::Pages[static_cast<std::size_t>(page)];
+    return Utf8(row.Label) + "\n[" + Utf8(row.Button) + "]\n";
+}
+const std::string Introduction = PageLines(0);
+const std::string Welcome = PageLines(1);
 // The keys that work, as each kind of page has them.
 const std::string Hint = "请输入 1、2、3 选择答案，直接回车继续，q 退出\n";
 const std::string ButtonHint = "请直接回车继续，q 退出\n";
@@ -236,22 +265,19 @@ std::string OptionLines(int number, int selected)
 {
     std::string lines;
     for (int i = 0; i < 3; ++i) {
-        lines +=
-            (i + 1 == selected ? "(*) " : "( ) ") +
-            Questions[static_cast<std::size_t>(number - 1)].Options[static_cast<std::size_t>(i)] +
-            "\n";
+        lines += (i + 1 == selected ? "(*) " : "( ) ") +
+                 Utf8(QuestionPage(number).Options[static_cast<std::size_t>(i)]) + "\n";
     }
     return lines;
 }
 
 std::string Question(int number)
 {
-    const std::string button = number == 10 ? "交卷" : "下一题";
-    return Questions[static_cast<std::size_t>(number - 1)].Label + "\n" + OptionLines(number, 0) +
-           "[" + button + "]\n";
+    return Utf8(QuestionPage(number).Label) + "\n" + OptionLines(number, 0) + "[" +
+           Utf8(QuestionPage(number).Button) + "]\n";
 }
 
-std::string Result(int score) { return "您的得分是 " + std::to_string(score) + "分\n"; }
+std::string Result(int score) { return Utf8(fixture::ResultText(score)) + "\n"; }
 
 std::string Repeat(const std::string& text, int times)
 {
@@ -260,15 +286,27 @@ std::string Repeat(const std::string& text, int times)
     return all;
 }
 
+// Every page answered by the key, and what the program shows for it.
+const std::string ByTheKey = [] {
+    std::string input = "\n\n";
+    for (const char key : fixture::Key())
+        input += std::string(1, static_cast<char>('1' + key - 'A')) + "\n\n";
+    return input;
+}();
+std::string ByTheKeyTranscript()
+{
+    std::string transcript = Introduction + Welcome;
+    for (int q = 1; q <= Questions; ++q) {
+        transcript +=
+            Question(q) + OptionLines(q, fixture::Key()[static_cast<std::size_t>(q - 1)] - 'A' + 1);
+    }
+    return transcript + Result(fixture::MaxScore);
+}
+
 TEST(QuizText, WalkByTheKeyMatchesTheTranscript)
 {
-    std::ifstream file(WALK_ALL_BY_KEY, std::ios::binary);
-    ASSERT_TRUE(file) << WALK_ALL_BY_KEY;
-    std::ostringstream transcript;
-    transcript << file.rdbuf();
-
-    const Outcome run = RunQuizText("\n\n1\n\n2\n\n3\n\n2\n\n3\n\n2\n\n3\n\n3\n\n2\n\n2\n\n");
-    EXPECT_EQ(run.Out, transcript.str());
+    const Outcome run = RunQuizText(ByTheKey);
+    EXPECT_EQ(run.Out, ByTheKeyTranscript());
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Status, 0);
 }
@@ -289,7 +327,6 @@ struct ScoreCase {
     const char* Name;
     const char* Answers;  // per question: the letter chosen, or '-' for none
     const char* Form;     // how the letter is typed: "1" digits, "a" or "A" letters, " 1 \r" padded
-    int Score;
 };
 void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -302,9 +339,10 @@ TEST_P(QuizTextScore, EveryPageAndTheScore)
     const ScoreCase& c = GetParam();
     std::string input = "\n\n";
     std::string expected = Introduction + Welcome;
-    for (int q = 1; q <= 10; ++q) {
+    const std::string answers = std::string(c.Answers) + std::string(Questions, '-');
+    for (int q = 1; q <= Questions; ++q) {
         expected += Question(q);
-        const char letter = c.Answers[q - 1];
+        const char letter = answers[static_cast<std::size_t>(q - 1)];
         if (letter != '-') {
             const int option = letter - 'A' + 1;
             std::string typed = c.Form;
@@ -318,7 +356,7 @@ TEST_P(QuizTextScore, EveryPageAndTheScore)
         }
         input += "\n";
     }
-    expected += Result(c.Score);
+    expected += Result(fixture::ScoreOf(answers));
 
     const Outcome run = RunQuizText(input);
     EXPECT_EQ(run.Out, expected);
@@ -327,12 +365,12 @@ TEST_P(QuizTextScore, EveryPageAndTheScore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, QuizTextScore,
-                         testing::Values(ScoreCase{"AllByTheKey", "ABCBCBCCBB", "1", 100},
-                                         ScoreCase{"NoneSelected", "----------", "1", 0},
-                                         ScoreCase{"FirstFiveLowerCase", "ABCBC-----", "a", 50},
-                                         ScoreCase{"EightyUpperCase", "ABCACBACBB", "A", 80},
-                                         ScoreCase{"AllWrongPadded", "BAACACABCA", " 1 \r", 0},
-                                         ScoreCase{"SixtyTabbed", "AACBBACCAB", "\ta  ", 60}),
+                         testing::Values(ScoreCase{"Digits", "ABCBCBCCBB", "1"},
+                                         ScoreCase{"NoneSelected", "", "1"},
+                                         ScoreCase{"FirstFiveLowerCase", "ABCBC", "a"},
+                                         ScoreCase{"UpperCase", "ABCACBACBB", "A"},
+                                         ScoreCase{"Padded", "BAACACABCA", " 1 \r"},
+                                         ScoreCase{"Tabbed", "AACBBACCAB", "\ta  "}),
                          [](const auto& info) { return info.param.Name; });
 
 struct TranscriptCase {
@@ -352,10 +390,11 @@ TEST_P(QuizTextTranscript, ShowsExactlyThis)
     EXPECT_EQ(run.Status, 0);
 }
 
-const std::string ToResult = Repeat("\n", 12);  // from the introduction, no answers
+const std::string ToResult =
+    Repeat("\n", fixture::ResultPage);  // from the introduction, no answers
 const std::string ResultPage = [] {
     std::string all = Introduction + Welcome;
-    for (int q = 1; q <= 10; ++q) all += Question(q);
+    for (int q = 1; q <= Questions; ++q) all += Question(q);
     return all + Result(0);
 }();
 
@@ -377,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
                            Question(2)},
         TranscriptCase{"OptionKeysWhereNoOptionIsShown", "1\na\nC\n\n",
                        Introduction + Repeat(ButtonHint, 3) + Welcome},
-        TranscriptCase{"NotUnderstoodOnTheWelcomePage", "\nx\n", Introduction + Welcome + ButtonHint},
+        TranscriptCase{"NotUnderstoodOnTheWelcomePage", "\nx\n",
+                       Introduction + Welcome + ButtonHint},
         TranscriptCase{"NotUnderstoodOnTheResultPage", ToResult + "1\nx\n",
                        ResultPage + Repeat(LeaveHint, 2)},
         // Lines at the bound are answers; longer ones, blanks or not, are not.
@@ -403,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its 10 points, A then B does not.
 TEST(QuizText, TheLastSelectionCounts)
 {
-    const std::string rest = Repeat("\n", 10);
+    const std::string rest = Repeat("\n", Questions);
     EXPECT_TRUE(RunQuizText("\n\n2\n1\n" + rest).Out.ends_with(Result(10)));
     EXPECT_TRUE(RunQuizText("\n\n1\n2\n" + rest).Out.ends_with(Result(0)));
 }
@@ -477,10 +517,12 @@ TEST(QuizText, AtATerminal)
     posix_spawn_file_actions_adddup2(&actions, terminal, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    for (int fd : {master, terminal, out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    for (int fd : {master, terminal, out[0], out[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
     char* argv[] = {const_cast<char*>(QUIZ_TEXT), nullptr};
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, QUIZ_TEXT, &actions, nullptr, argv, environ);
+    Environment environment;
+    const int spawned = posix_spawn(&child, QUIZ_TEXT, &actions, nullptr, argv, environment.Get());
     posix_spawn_file_actions_destroy(&actions);
     close(terminal);
     close(out[1]);
@@ -499,9 +541,8 @@ TEST(QuizText, AtATerminal)
     close(master);  // only now: a hang-up would end the input early
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(shown, "\n==== Form1 ====\n" + Introduction + ButtonHint + "> " +
-                         "\n==== Form1 ====\n" + Welcome + "> " +
-                         "\n==== Form1 ====\n" + Question(1) + Hint + "> " +
-                         "\n" + OptionLines(1, 2) + "> \n");
+                         "\n==== Form1 ====\n" + Welcome + "> " + "\n==== Form1 ====\n" +
+                         Question(1) + Hint + "> " + "\n" + OptionLines(1, 2) + "> \n");
 }
 
 // A failed write ends the program cleanly: reported, status 1, no signal.
@@ -514,5 +555,168 @@ TEST(QuizText, UnwritableOutputEndsWithAReport)
         EXPECT_EQ(run.Out, "");
     }
 }
+
+// A program run to its end, its output dropped: its exit status, or -1.
+int RunQuietly(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A charmap of ASCII under a name iconv has no converter for.
+constexpr std::string_view UnknownCodeset = "QUIZ-UNKNOWN";
+std::string UnknownCharmap(const std::filesystem::path& folder)
+{
+    const std::filesystem::path path = folder / "unknown.charmap";
+    std::ofstream file(path);
+    file << "<code_set_name> " << UnknownCodeset << "\nCHARMAP\n";
+    char line[32];
+    for (int c = 0; c < 0x80; ++c) {
+        std::snprintf(line, sizeof line, "<U%04X> /x%02x\n", c, c);
+        file << line;
+    }
+    file << "END CHARMAP\n";
+    return path.string();
+}
+
+// The locale `name`, made by localedef from `source` and `charmap` into a
+// folder of the build tree, so that the test needs none of the system's
+// locales: made once, by whichever test gets there first. The folder for
+// LOCPATH, or nothing when localedef cannot make it.
+std::optional<std::string> MadeLocale(const std::string& name, const std::string& source,
+                                      const std::string& charmap)
+{
+    namespace fs = std::filesystem;
+    // Per C library version: another one may not read the files.
+    const fs::path folder = fs::path(LOCALE_DIR) / gnu_get_libc_version();
+    if (fs::exists(folder / name / "LC_CTYPE")) return folder.string();
+    fs::create_directories(folder);
+    std::string scratch = (folder / "making.XXXXXX").string();
+    if (mkdtemp(scratch.data()) == nullptr) return std::nullopt;
+    const std::string map = charmap == UnknownCodeset ? UnknownCharmap(scratch) : charmap;
+    // Status 1 is a warning (a character of the source the charmap lacks);
+    // the locale is made all the same.
+    const int status = RunQuietly(
+        {"localedef", "-c", "-i", source, "-f", map, (fs::path(scratch) / name).string()});
+    std::error_code ignored;
+    if (status == 0 || status == 1) fs::rename(fs::path(scratch) / name, folder / name, ignored);
+    fs::remove_all(scratch, ignored);
+    if (!fs::exists(folder / name / "LC_CTYPE")) return std::nullopt;
+    return folder.string();
+}
+
+// `bytes` read as text in `codeset`; nothing where they are not valid text in it.
+std::optional<std::wstring> Decode(const std::string& bytes, const char* codeset)
+{
+    const iconv_t converter = iconv_open("WCHAR_T", codeset);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::wstring text(bytes.size() + 1, L'\0');
+    std::string input = bytes;
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char* out = reinterpret_cast<char*>(text.data());
+    std::size_t outLeft = text.size() * sizeof(wchar_t);
+    const std::size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
+    iconv_close(converter);
+    if (done == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
+    text.resize(text.size() - outLeft / sizeof(wchar_t));
+    return text;
+}
+
+// Whether `shown` is `expected` but for characters the codeset has no code
+// for: one for one, each of those a '?' in place of a character outside ASCII.
+testing::AssertionResult ShownWithReplacements(const std::wstring& shown,
+                                               const std::wstring& expected)
+{
+    if (shown.size() != expected.size()) {
+        return testing::AssertionFailure()
+               << shown.size() << " characters shown, " << expected.size() << " expected";
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != expected[i] && (shown[i] != L'?' || expected[i] < 0x80)) {
+            return testing::AssertionFailure()
+                   << "character " << i << " is U+" << std::hex << static_cast<unsigned>(shown[i])
+                   << ", expected U+" << static_cast<unsigned>(expected[i]);
+        }
+    }
+    if (std::count(shown.begin(), shown.end(), L'?') ==
+        std::count(expected.begin(), expected.end(), L'?')) {
+        return testing::AssertionFailure() << "no character replaced";
+    }
+    return testing::AssertionSuccess();
+}
+
+struct CodesetCase {
+    const char* Name;
+    const char* Locale;  // LANG
+    const char* Source;  // the locale made from localedef's -i and -f; none for C
+    std::string Charmap;
+    const char* ShownIn;  // the codeset a terminal in that locale reads the output in
+    bool Replaces;        // whether the codeset lacks characters of the texts
+    std::string Warning;  // standard error's first line
+};
+void PrintTo(const CodesetCase& c, std::ostream* os) { *os << c.Name; }
+
+class QuizTextCodeset : public testing::TestWithParam<CodesetCase> {};
+
+// Pages, the hint and a run-time error's report, as a terminal in that
+// locale reads them.
+TEST_P(QuizTextCodeset, OutputIsInTheLocalesCodeset)
+{
+    const CodesetCase& c = GetParam();
+    std::vector<std::string> locale{std::string("LANG=") + c.Locale};
+    if (c.Source != nullptr) {
+        const auto folder = MadeLocale(c.Locale, c.Source, c.Charmap);
+        if (!folder) GTEST_SKIP() << "localedef (Debian's locales) cannot make " << c.Locale;
+        locale.push_back("LOCPATH=" + *folder);
+    }
+    const auto expectShown = [&](const std::string& bytes, const std::string& expected) {
+        const auto shown = Decode(bytes, c.ShownIn);
+        ASSERT_TRUE(shown.has_value()) << "not " << c.ShownIn << ": " << bytes;
+        const auto wanted = Decode(expected, "UTF-8");
+        ASSERT_TRUE(wanted.has_value());
+        if (c.Replaces) {
+            EXPECT_TRUE(ShownWithReplacements(*shown, *wanted));
+        } else {
+            EXPECT_TRUE(*shown == *wanted) << bytes;
+        }
+    };
+
+    const Outcome walk =
+        RunQuizText("x\n" + ByTheKey, Stdout::Pipe, Stdin::Pipe, Environment(locale));
+    EXPECT_EQ(walk.Status, 0);
+    EXPECT_EQ(walk.Err, c.Warning);
+    expectShown(walk.Out,
+                Introduction + ButtonHint + ByTheKeyTranscript().substr(Introduction.size()));
+
+    const Outcome failed = RunQuizText("", Stdout::Pipe, Stdin::Closed, Environment(locale));
+    EXPECT_EQ(failed.Status, 1);
+    ASSERT_TRUE(failed.Err.starts_with(c.Warning)) << failed.Err;
+    expectShown(failed.Err.substr(c.Warning.size()), ReadError("未打开，或不可读"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, QuizTextCodeset,
+    testing::Values(
+        CodesetCase{"Utf8", "zh_CN.UTF-8", "zh_CN", "UTF-8", "UTF-8", false, ""},
+        CodesetCase{"Gb18030", "zh_CN.GB18030", "zh_CN", "GB18030", "GB18030", false, ""},
+        CodesetCase{"Gbk", "zh_CN.GBK", "zh_CN", "GBK", "GBK", false, ""},
+        // Traditional characters only: the Simplified ones of the texts have no code.
+        CodesetCase{"Big5", "zh_TW.BIG5", "zh_TW", "BIG5", "BIG5", true, ""},
+        CodesetCase{"C", "C", nullptr, "", "UTF-8", false, ""},
+        CodesetCase{"NoConverter", "xx_XX", "en_US", std::string(UnknownCodeset), "UTF-8", false,
+                    "quiz-text: 警告：无法转换为终端的字符集 QUIZ-UNKNOWN，以 UTF-8 输出\n"}),
+    [](const auto& info) { return info.param.Name; });
 
 }  // namespace

@@ -43,7 +43,10 @@ public:
         return design;
     }
     void OnLoad() override { Load(); }
-    void OnClick(winsys::ControlId) override { Click(); }
+    void OnClick(winsys::ControlId control) override
+    {
+        if (control == Button) Click();
+    }
 };
 
 using Program = std::function<int(TermWindowSystem&)>;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The quiz page in a real headless Chromium, driven by real input events.
+"""The quiz page in a real headless browser, driven by real input events.
 
   page_test.py PAGE_FOLDER walk ANSWERS [click|double-click]
   page_test.py PAGE_FOLDER keyboard ANSWERS
@@ -9,15 +9,26 @@
   page_test.py PAGE_FOLDER requests
   page_test.py PAGE_FOLDER fault overflow|start-up
   page_test.py PAGE_FOLDER missing-program     (served without its quiz.wasm)
+  page_test.py PAGE_FOLDER load-fault FAULT     (one of LOAD_FAULTS)
+  page_test.py PAGE_FOLDER wrong-type          (quiz.wasm served as another type)
+  page_test.py PAGE_FOLDER loading             (quiz.wasm held back a while)
+  page_test.py PAGE_FOLDER first-page
+  page_test.py PAGE_FOLDER early-press command|close
+  page_test.py PAGE_FOLDER presses
+  page_test.py PAGE_FOLDER zoom
 
 ANSWERS is ten comma-separated answers, one a question, each the options
 clicked in order (the last one counts) or '-' for none, as in A,BA,-,C,...
 """
+import itertools
 import json
 import os
 import shutil
 import sys
 import tempfile
+import threading
+import time
+import urllib.request
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -71,9 +82,14 @@ def read(driver):
     return driver.execute_script(READ_PAGE)
 
 
+def loaded(driver):
+    return driver.execute_script("return document.documentElement.dataset.load") == "ready"
+
+
 def open_page(driver, server, path=""):
     driver.get(server.base + path)
-    return browser.wait(driver, lambda d: read(d)["count"] == 1 and read(d), "the first window")
+    return browser.wait(driver, lambda d: loaded(d) and read(d)["count"] == 1 and read(d),
+                        "the first window, the program running")
 
 
 def check_page(state, index, score):
@@ -111,6 +127,18 @@ def element(driver, selector):
     return driver.find_element("css selector", "[role=dialog] " + selector)
 
 
+PRESSES = itertools.count()
+
+
+def press_button(driver, double=False):
+    """Clicks the window's button, each press 16 pixels from the one before:
+    two quick presses at one place are one double click, however a test
+    meant them, and the second would turn no page."""
+    side = 8 if next(PRESSES) % 2 else -8
+    actions = ActionChains(driver).move_to_element_with_offset(element(driver, ".command"), side, 0)
+    (actions.double_click() if double else actions.click()).perform()
+
+
 def parse_answers(text):
     answers = text.split(",")
     check(len(answers) == 10, "ten answers expected")
@@ -133,9 +161,7 @@ def walk(driver, server, answers, press="click"):
             check(checked == [c == final for c in "ABC"], f"page {index}: checked {checked}")
             if final == quiz_pages.KEY[index - 2]:
                 score += 10
-        button = element(driver, ".command")
-        actions = ActionChains(driver)
-        (actions.double_click if press == "double-click" else actions.click)(button).perform()
+        press_button(driver, double=press == "double-click")
         state = turned(driver, state["window"]["handle"])
         if press == "double-click":
             # The second click must not have turned a second page.
@@ -178,17 +204,91 @@ def test_double_click(driver, server, args):
     check_page(after, 2, 0)
 
 
+def settled(driver, index):
+    """Waits until the focus has gone from the window to its first control."""
+    first = "button" if index < 2 else "option1"
+    return browser.wait(driver, lambda d: (s := read(d))["window"]["focus"] == first and s,
+                        f"page {index}: the focus on its first control")
+
+
+# Presses on the window's button, each (pointer, seconds after the first,
+# pixels right of the button's centre), and how many pages they turn: the
+# rest of a multi-click or multi-tap that turned the page turns none, however
+# the browser counts its clicks (Firefox counts 1 for every tap); a press of
+# another pointer, far from the first or after the interval is a press.
+PRESS_CASES = {
+    "double click, counted 1 each": ([("mouse", 0, 0), ("mouse", 0.15, 0)], 1),
+    "triple click, counted 1 each": ([("mouse", 0, 0), ("mouse", 0.15, 0), ("mouse", 0.3, 0)], 1),
+    "double tap": ([("touch", 0, 0), ("touch", 0.15, 0)], 1),
+    "double tap, a finger's breadth apart": ([("touch", 0, -6), ("touch", 0.15, 6)], 1),
+    "triple tap": ([("touch", 0, 0), ("touch", 0.15, 0), ("touch", 0.3, 0)], 1),
+    "tap, then a click": ([("touch", 0, 0), ("mouse", 0.15, 0)], 2),
+    "two taps apart": ([("touch", 0, -20), ("touch", 0.15, 20)], 2),
+    "two taps after the interval": ([("touch", 0, 0), ("touch", 0.7, 0)], 2),
+}
+
+
+def dispatch_press(driver, pointer, at, x, y):
+    """One press and release through DevTools, as the input device makes
+    them, time stamped `at` (seconds of the epoch); a mouse's click counts 1."""
+    if pointer == "mouse":
+        for kind in ("mousePressed", "mouseReleased"):
+            driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": x, "y": y, "button": "left", "clickCount": 1,
+                "timestamp": at})
+    else:
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touchStart", "touchPoints": [{"x": x, "y": y}], "timestamp": at})
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touchEnd", "touchPoints": [], "timestamp": at + 0.03})
+
+
+def test_presses(driver, server, args):
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
+    failures = []
+    for name, (presses, pages) in PRESS_CASES.items():
+        open_page(driver, server)
+        box = driver.execute_script(
+            "const r = document.querySelector('[role=dialog] .command').getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];")
+        start = time.time()
+        for pointer, after, right in presses:
+            if start + after > time.time():
+                time.sleep(start + after - time.time())  # the time stamp is no later than now
+            dispatch_press(driver, pointer, start + after, box[0] + right, box[1])
+        # A press of its own, long after and elsewhere: once its page is up,
+        # everything before it was handled.
+        time.sleep(0.6)
+        dispatch_press(driver, "mouse", time.time(), box[0] + 30, box[1])
+        labels = [quiz_pages.page(i)[0] for i in range(len(presses) + 3)]
+        state = browser.wait(driver, lambda d: (s := read(d))["window"]["label"] in labels[1:]
+                             and s, f"{name}: the page after the last press")
+        turned_pages = labels.index(state["window"]["label"]) - 1
+        if turned_pages != pages:
+            failures.append(f"{name}: {turned_pages} pages turned, expected {pages}")
+    check(not failures, "; ".join(failures))
+
+
 def test_keyboard(driver, server, args):
-    """Focus, Tab, the arrows and Space or Enter, with no mouse at all."""
+    """Focus, Tab, the arrows and Space or Enter, with no mouse at all: keys
+    typed once the first control has the focus, or at once, while the new
+    window itself still holds it (a key then is the first control's)."""
     answers = parse_answers(args[0])
+    at_once = args[1:] == ["at-once"]
     state = open_page(driver, server)
     score = 0
-    keys = ActionChains(driver)
+    early = 0  # pages whose first key reached the window itself
     for index in range(12):
         check_page(state, index, score)
+        first = "button" if index < 2 else "option1"
+        if at_once:
+            focus = read(driver)["window"]["focus"]
+            check(focus in ("window", first), f"page {index}: focus on {focus} on arrival")
+            early += focus == "window"
+        else:
+            state = settled(driver, index)
         w = state["window"]
         if 2 <= index <= 11:
-            check(w["focus"] == "option1", f"page {index}: focus on {w['focus']} on arrival")
             answer = answers[index - 2]
             check(len(answer) == 1, "one answer a question on the keyboard")
             # Space chooses the focused option; an arrow moves the choice.
@@ -200,15 +300,15 @@ def test_keyboard(driver, server, args):
             check(checked == [c == answer for c in "ABC"], f"page {index}: checked {checked}")
             if answer == quiz_pages.KEY[index - 2]:
                 score += 10
+            # Tab from the focused option, the window's or the one the keys chose.
             ActionChains(driver).send_keys(Keys.TAB).perform()
             check(read(driver)["window"]["focus"] == "button", f"page {index}: Tab missed the button")
-        else:
-            check(w["focus"] == "button", f"page {index}: focus on {w['focus']} on arrival")
-        keys = ActionChains(driver)
-        keys.send_keys(Keys.ENTER if index % 2 == 0 else Keys.SPACE).perform()
+        ActionChains(driver).send_keys(Keys.ENTER if index % 2 == 0 else Keys.SPACE).perform()
         state = turned(driver, w["handle"])
     check_page(state, 12, score)
     check(score == quiz_pages.score_of(answers), "the walk's own score")
+    if at_once:
+        check(early > 0, "no key was typed while a new window held the focus")
 
 
 def test_close(driver, server, args):
@@ -216,7 +316,7 @@ def test_close(driver, server, args):
     to start again, which begins on the first page."""
     state = open_page(driver, server)
     for index in range(int(args[0])):
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
         state = turned(driver, state["window"]["handle"])
     close_and_check_end(driver)
     ActionChains(driver).click(driver.find_element("id", "restart")).perform()
@@ -249,8 +349,8 @@ def test_layout(driver, server, args):
     """The design's sizes and places, centred; on a narrow screen scaled as a
     whole, with nothing to scroll."""
     open_page(driver, server)
-    ActionChains(driver).click(element(driver, ".command")).perform()
-    ActionChains(driver).click(element(driver, ".command")).perform()
+    press_button(driver)
+    press_button(driver)
     browser.wait(driver, lambda d: read(d)["window"]["label"].startswith("第1题"), "question 1")
     for width, height in ((1280, 800), (360, 640)):
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
@@ -276,6 +376,53 @@ def test_layout(driver, server, args):
               f"document order {g['order']}")
 
 
+ZOOMED = """
+const done = arguments[0];
+await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));  // resized
+const w = document.querySelector('[role=dialog]'), r = w.getBoundingClientRect();
+const label = w.querySelector('.label').getBoundingClientRect();
+const html = document.documentElement;
+done({label: label.height, ratio: devicePixelRatio, viewport: [innerWidth, innerHeight],
+      window: [r.left, r.right, r.bottom + scrollY],
+      scroll: [html.scrollWidth, html.scrollHeight]});
+"""
+
+
+def zoom_to(driver, width, height, zoom):
+    """The browser's zoom as it is to the page: the window's size in device
+    pixels, CSS pixels `zoom` device pixels each."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": round(width / zoom), "height": round(height / zoom),
+        "deviceScaleFactor": zoom, "mobile": False})
+    return browser.wait(driver, lambda d: (g := d.execute_async_script(ZOOMED))
+                        ["viewport"] == [round(width / zoom), round(height / zoom)] and g,
+                        f"{width} x {height} at {zoom * 100:.0f} %")
+
+
+def test_zoom(driver, server, args):
+    """The browser's zoom grows the text on a 1366 x 650 window as much as
+    it zooms, up to 200 % (the window is scaled down only to fit the width);
+    nothing scrolls sideways, down to 320 CSS pixels, and a window taller
+    than the viewport can be scrolled to its end."""
+    open_page(driver, server)
+    for _ in range(2):
+        press_button(driver)
+    browser.wait(driver, lambda d: read(d)["window"]["label"].startswith("第1题"), "question 1")
+    base = zoom_to(driver, 1366, 650, 1)["label"]
+    # The window's size, the zoom, how much the text must grow at least (320
+    # CSS pixels wide, the window is scaled down to fit).
+    for width, height, zoom, least in ((1366, 650, 2, 2), (1366, 650, 3, 2), (1366, 650, 4, 2),
+                                       (1280, 1024, 4, 1), (640, 480, 2, 1)):
+        g = zoom_to(driver, width, height, zoom)
+        growth = g["label"] * g["ratio"] / base
+        what = f"{width} x {height} at {zoom * 100} %"
+        check(growth >= least - 0.01, f"{what}: the text grew {growth:.2f} times")
+        check(g["scroll"][0] <= g["viewport"][0], f"{what}: scrolls sideways, {g}")
+        left, right, bottom = g["window"]
+        check(left >= 0 and right <= g["viewport"][0], f"{what}: the window is cut, {g}")
+        check(bottom <= g["scroll"][1] + 0.5, f"{what}: the window's end cannot be reached, {g}")
+
+
 def ax_nodes(driver):
     tree = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
     value = lambda node, key: (node.get(key) or {}).get("value", "")  # noqa: E731
@@ -287,8 +434,41 @@ def spoken(text):
     return " ".join(text.split())  # what the accessibility tree makes of blanks
 
 
+FOCUS_RECORDER = """
+window.quizFocus = [];
+document.addEventListener('focusin', event => {
+  const t = event.target, w = t.closest('[data-window]');
+  quizFocus.push([w ? w.dataset.window : null,
+                  t === w ? 'window' : t.type === 'radio' ? 'option'
+                  : t.classList.contains('command') ? 'button' : t.id || t.tagName]);
+}, true);
+"""
+
+
 def test_accessibility(driver, server, args):
-    """Each page as a screen reader gets it from the accessibility tree."""
+    """Each page as a screen reader gets it from the accessibility tree; each
+    new window takes the focus itself (its name and description are spoken)
+    before its first control does; the end notice is spoken with the focus."""
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FOCUS_RECORDER})
+    state = open_page(driver, server)
+    handles = []
+    for index in range(12):
+        handles.append(state["window"]["handle"])
+        settled(driver, index)
+        press_button(driver)
+        state = turned(driver, state["window"]["handle"])
+    handles.append(state["window"]["handle"])
+    focus = driver.execute_script("return quizFocus")
+    for index, handle in enumerate(handles):
+        first = ["button"] if index < 2 else [] if index == 12 else ["option"]
+        got = [target for window, target in focus if window == handle][:2]
+        check(got == ["window"] + first, f"page {index}: the focus went to {got}")
+    close_and_check_end(driver)
+    browser.wait(driver, lambda d: d.execute_script("return document.activeElement.id")
+                 == "restart", "the focus on 重新开始")
+    check(("button", "重新开始", "测试已结束。") in ax_nodes(driver),
+          f"the end notice: {[n for n in ax_nodes(driver) if n[0] == 'button']}")
+
     state = open_page(driver, server)
     for index in range(3):
         label, options, button = quiz_pages.page(index)
@@ -308,10 +488,10 @@ def test_accessibility(driver, server, args):
             radios = [n[1] for n in nodes if n[0] == "radio"]
             check(radios == [spoken(o) for o in options], f"page {index}: radios {radios}")
         check(sum(n[0] == "dialog" for n in nodes) == 1, f"page {index}: not one dialog")
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
         state = turned(driver, state["window"]["handle"])
     for _ in range(3, 12):
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
         state = turned(driver, state["window"]["handle"])
     # The result page: its text and the close box, nothing else to act on.
     nodes = ax_nodes(driver)
@@ -327,7 +507,7 @@ def test_requests(driver, server, args):
     driver.get_log("performance")  # what the browser did before the page
     state = open_page(driver, server, "page/")
     for _ in range(3):
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
         state = turned(driver, state["window"]["handle"])
     close_and_check_end(driver)
     urls = []
@@ -372,15 +552,16 @@ def test_fault(driver, server, args):
     if kind == "overflow":
         state = browser.wait(driver, lambda d: read(d)["count"] == 1 and read(d), "a window")
         check(state["window"]["label"] == "Label1", "the design state on a page of no number")
-        ActionChains(driver).click(element(driver, ".command")).perform()
+        press_button(driver)
     state = browser.wait(driver, lambda d: (s := read(d))["alerts"] and s, "the report")
     check(state["count"] == 0, f"{state['count']} windows left after the error")
     check(state["alerts"] == [{"title": "运行时错误", "report": FAULT_REPORTS[kind]}],
           f"alerts {state['alerts']}")
     check(state["status"] == "1", f"status {state['status']!r}")
-    nodes = ax_nodes(driver)
-    check(("alertdialog", "运行时错误", spoken(FAULT_REPORTS[kind])) in nodes,
-          f"alert not announced: {[n for n in nodes if n[0] == 'alertdialog']}")
+    if browser.ENGINE == "chromium":  # Firefox shows a WebDriver client no accessibility tree
+        nodes = ax_nodes(driver)
+        check(("alertdialog", "运行时错误", spoken(FAULT_REPORTS[kind])) in nodes,
+              f"alert not announced: {[n for n in nodes if n[0] == 'alertdialog']}")
     ActionChains(driver).send_keys(Keys.ENTER).perform()  # its button has the focus
     state = browser.wait(driver, lambda d: (s := read(d))["ended"] and s, "the end")
     check(state["count"] == 0 and not state["alerts"] and state["status"] == "1",
@@ -395,7 +576,171 @@ def test_missing_program(driver, server, args):
     check(driver.find_element("id", "load-failed").is_displayed(), "no word of the failure")
 
 
-TESTS = {"missing-program": test_missing_program, "walk": test_walk, "double-click": test_double_click, "keyboard": test_keyboard,
+def remove(name):
+    return lambda folder: os.remove(os.path.join(folder, name))
+
+
+def cut(name):
+    """Keeps the first half of the file, as a transfer cut short does."""
+    def spoil(folder):
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path, "wb") as f:
+            f.write(data[:len(data) // 2])
+    return spoil
+
+
+# How the page is spoiled (None: opened from disk as it is), and what it then
+# says, after 测试无法运行：.
+LOAD_FAULTS = {
+    "from-disk": (None, "这个页面是从磁盘打开的，浏览器不让它加载自己的程序。"
+                        "请用网页服务器提供这个文件夹（例如 scripts/run-web），再打开服务器的地址。"),
+    "no-script": (remove("quiz.js"), "程序文件 quiz.js 没有加载成功。"),
+    "cut-script": (cut("quiz.js"), "程序文件 quiz.js 已损坏，无法运行。"),
+    "no-program": (remove("quiz.wasm"), "程序文件 quiz.wasm 没有加载成功（服务器答复 404）。"),
+    "cut-program": (cut("quiz.wasm"), "程序文件 quiz.wasm 已损坏，无法运行。"),
+    "no-loader": (remove("load.js"), "页面的脚本 load.js 没有加载成功。"),
+}
+
+NOTICES = """
+return [...document.querySelectorAll('.notice')].filter(e => e.checkVisibility({
+    visibilityProperty: true})).map(e => e.textContent.trim());
+"""
+
+
+def test_load_fault(driver, server, args):
+    """Whatever part of the page fails to load, it says which, in place of a
+    window, and is not left saying that it loads."""
+    fault = args[0]
+    if LOAD_FAULTS[fault][0] is None:
+        driver.get("file://" + os.path.join(server.folder, "index.html"))
+    else:
+        driver.get(server.base)
+    expected = "测试无法运行：" + LOAD_FAULTS[fault][1]
+    notices = browser.wait(driver, lambda d: d.execute_script(NOTICES), "a notice")
+    check(notices == [expected], f"notices {notices}, expected {expected!r}")
+    state = read(driver)
+    shown = driver.execute_script("return [...document.querySelectorAll('[role=dialog]')]"
+                                  ".filter(w => w.checkVisibility({visibilityProperty: true}))"
+                                  ".length")
+    check(shown == 0, f"{shown} windows beside the notice")
+    check(state["status"] == (None if fault == "no-loader" else "1"), f"status {state['status']!r}")
+    check(not driver.find_element("id", "loading").is_displayed(), "still says it is loading")
+
+
+class LoadHandler(browser.QuietHandler):
+    """Serves quiz.wasm as the test sets the server up: with another type
+    (`wasm_type`), or only once `release` is set."""
+
+    def guess_type(self, path):
+        if path.endswith(".wasm") and getattr(self.server, "wasm_type", None):
+            return self.server.wasm_type
+        return super().guess_type(path)
+
+    def do_GET(self):
+        if self.path.endswith("quiz.wasm") and hasattr(self.server, "release"):
+            self.server.release.wait(browser.PATIENCE)
+        super().do_GET()
+
+
+def test_wrong_type(driver, server, args):
+    """quiz.wasm served as application/octet-stream: the quiz runs all the same."""
+    server.wasm_type = "application/octet-stream"
+    state = open_page(driver, server)
+    check_page(state, 0, 0)
+    served = driver.execute_async_script(
+        "fetch('quiz.wasm').then(r => arguments[0](r.headers.get('content-type')))")
+    check(served == server.wasm_type, f"quiz.wasm was served as {served!r}")
+    press_button(driver)
+    check_page(turned(driver, state["window"]["handle"]), 1, 0)
+
+
+def test_loading(driver, server, args):
+    """While the program is on its way the page says it is loading, to the
+    eye and to a screen reader; once it runs, no more."""
+    server.release = threading.Event()
+    driver.get(server.base)
+    indicator = driver.find_element("id", "loading")
+    browser.wait(driver, lambda d: indicator.is_displayed(), "the loading indicator")
+    check(not loaded(driver), "the program ran while quiz.wasm was held back")
+    check(any(n[0] == "status" for n in ax_nodes(driver)), "no status node while loading")
+    texts = [n for n in ax_nodes(driver) if n[0] == "StaticText" and n[1] == "正在加载…"]
+    check(texts, "a screen reader is not told that the page loads")
+    server.release.set()
+    state = browser.wait(driver, lambda d: loaded(d) and read(d), "the program running")
+    check_page(state, 0, 0)
+    check(not indicator.is_displayed(), "still says it is loading once the quiz runs")
+
+
+def test_first_page(driver, server, args):
+    """The first page is in the page's HTML: there before any script runs,
+    and shown with scripts off, in the design's places; the program takes
+    that very window over."""
+    source = urllib.request.urlopen(server.base, timeout=browser.PATIENCE).read().decode()
+    label, _, button = quiz_pages.page(0)
+    for text in ('role="dialog"', ">Form1<", f">{label}<", f">{button}<"):
+        check(text in source, f"the page's HTML has no {text}")
+    driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+    driver.get(server.base)
+    state = read(driver)
+    check_page(state, 0, 0)
+    check(state["status"] is None and not loaded(driver), "a script ran")
+    notices = driver.execute_script(NOTICES)
+    check(notices == ["这个测试需要启用 JavaScript。"], f"with scripts off the page says {notices}")
+    check(not driver.find_element("id", "loading").is_displayed(), "loading, with scripts off")
+    # Scripts off, no animation frame comes: the boxes as laid out now.
+    boxes = driver.execute_script("""
+        const box = el => { const r = el.getBoundingClientRect();
+                            return [r.left, r.top, r.width, r.height]; };
+        return ['.client', '.label', '.command'].map(
+            s => box(document.querySelector('[role=dialog] ' + s)));""")
+    client = boxes[0]
+    for selector, actual in zip((".label", ".command"), boxes[1:]):
+        design = DESIGN[selector]
+        placed = [actual[0] - client[0], actual[1] - client[1], actual[2], actual[3]]
+        check(all(abs(a - d) < 0.5 for a, d in zip(placed, design)),
+              f"{selector} at {placed}, designed {design}")
+    driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
+
+    server.release = threading.Event()
+    driver.get(server.base)
+    driver.execute_script("document.querySelector('[role=dialog]').quizMark = 'from the HTML'")
+    server.release.set()
+    state = browser.wait(driver, lambda d: loaded(d) and read(d), "the program running")
+    check_page(state, 0, 0)
+    check(driver.execute_script("return document.querySelector('[role=dialog]').quizMark")
+          == "from the HTML", "the program built another first window")
+    press_button(driver)
+    check_page(turned(driver, state["window"]["handle"]), 1, 0)
+
+
+def test_early_press(driver, server, args):
+    """A press on the first window's button (or close box) before the program
+    has taken over says at once that the page loads, and is made once it runs:
+    one page turned (or the quiz ended)."""
+    server.release = threading.Event()
+    driver.get(server.base)
+    check(read(driver)["count"] == 1, "no first window before the program runs")
+    target = ".close" if args[0] == "close" else ".command"
+    ActionChains(driver).click(element(driver, target)).perform()
+    check(driver.find_element("id", "loading").is_displayed(), "a press waits, unannounced")
+    check(not loaded(driver), "the program ran while quiz.wasm was held back")
+    server.release.set()
+    if args[0] == "close":
+        state = browser.wait(driver, lambda d: (s := read(d))["count"] == 0 and s, "the end")
+        check(state["status"] == "0" and state["ended"], f"after the close box: {state}")
+    else:
+        state = browser.wait(driver, lambda d: loaded(d) and (s := read(d))["window"]["label"]
+                             != quiz_pages.page(0)[0] and s, "the press made")
+        check_page(state, 1, 0)
+        settled(driver, 1)
+        check_page(read(driver), 1, 0)  # and no second page
+    check(not driver.find_element("id", "loading").is_displayed(), "still says it is loading")
+
+
+TESTS = {"first-page": test_first_page, "early-press": test_early_press, "presses": test_presses, "zoom": test_zoom, "load-fault": test_load_fault, "wrong-type": test_wrong_type, "loading": test_loading,
+         "missing-program": test_missing_program, "walk": test_walk, "double-click": test_double_click, "keyboard": test_keyboard,
          "close": test_close, "layout": test_layout, "accessibility": test_accessibility,
          "requests": test_requests, "fault": test_fault}
 
@@ -409,8 +754,11 @@ def main():
             os.remove(os.path.join(root, "page", "quiz.wasm"))
         with open(os.path.join(root, "outside.txt"), "w") as f:
             f.write("not the page's\n")
+        if name == "load-fault" and LOAD_FAULTS[args[0]][0] is not None:
+            LOAD_FAULTS[args[0]][0](os.path.join(root, "page"))
         served = root if name == "requests" else os.path.join(root, "page")
-        with browser.serve(served) as server, browser.chromium() as driver:
+        with browser.serve(served, LoadHandler) as server, browser.launch() as driver:
+            server.folder = os.path.join(root, "page")
             try:
                 TESTS[name](driver, server, args)
             except (Failure, JavascriptException) as failure:

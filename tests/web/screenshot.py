@@ -11,12 +11,13 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 
 folder, out = sys.argv[1:3]
 label = "return document.querySelector('[role=dialog] .label')?.textContent ?? ''"
-with browser.serve(folder) as server, browser.chromium(800, 600) as driver:
+with browser.serve(folder) as server, browser.launch(800, 600) as driver:
     driver.get(server.base)
-    for before in ("这是", "欢迎"):
+    # Two presses apart, not one double click, which would turn one page.
+    for before, side in (("这是", -8), ("欢迎", 8)):
         browser.wait(driver, lambda d: d.execute_script(label).startswith(before), before)
-        ActionChains(driver).click(
-            driver.find_element("css selector", "[role=dialog] .command")).perform()
+        ActionChains(driver).move_to_element_with_offset(
+            driver.find_element("css selector", "[role=dialog] .command"), side, 0).click().perform()
     browser.wait(driver, lambda d: d.execute_script(label).startswith("第1题"), "question 1")
     ActionChains(driver).click(
         driver.find_element("css selector", "[role=dialog] .option")).perform()

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lost_display.h"
 #include "qt_environment.h"
 #include "qt_window_system.h"
 
@@ -64,6 +65,8 @@ std::unique_ptr<WindowSystem> CreateWindowSystem()
         std::exit(NoDisplayExitStatus);
     }
     auto windowSystem = std::make_unique<QtWindowSystem>();
+    // Once the display is open: losing it from now on is a run-time error.
+    ReportLostDisplay();
     // The display's own scale (its Xft.dpi, say) is known only now, before any
     // window: a window at 50 times its size would take gigabytes.
     for (const QScreen* screen : QGuiApplication::screens()) {

@@ -2,13 +2,40 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include <unistd.h>
 
+#include "codeset.h"
 #include "descriptor_input.h"
 #include "term_window_system.h"
 
 namespace winsys {
+
+namespace {
+
+// The name as the user may read it: a locale file could hold any bytes, and
+// none of them must reach the terminal as a control.
+std::string Printable(const std::string& name)
+{
+    std::string shown;
+    for (const char c : name) shown += c >= ' ' && c <= '~' ? c : '?';
+    return shown;
+}
+
+// The codeset of the user's locale; UTF-8, after a warning, where the C
+// library cannot convert to it.
+term::OutputCodeset TerminalCodeset()
+{
+    const std::string name = term::EnvironmentCodeset();
+    if (name.empty()) return {};
+    if (auto codeset = term::OutputCodeset::Named(name)) return *codeset;
+    std::cerr << "quiz-text: 警告：无法转换为终端的字符集 " << Printable(name)
+              << "，以 UTF-8 输出\n";
+    return {};
+}
+
+}  // namespace
 
 std::unique_ptr<WindowSystem> CreateWindowSystem()
 {
@@ -22,7 +49,8 @@ std::unique_ptr<WindowSystem> CreateWindowSystem()
     static std::istream in(&standardInput);
     return std::make_unique<term::TermWindowSystem>(
         in, std::cout, std::cerr,
-        term::TermWindowSystem::Options{.Interactive = isatty(STDIN_FILENO) == 1});
+        term::TermWindowSystem::Options{.Interactive = isatty(STDIN_FILENO) == 1,
+                                        .Codeset = TerminalCodeset()});
 }
 
 }  // namespace winsys

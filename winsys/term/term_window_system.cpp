@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <streambuf>
 
 #include "winsys/run_time_error.h"
-#include "winsys/utf.h"
 
 namespace winsys::term {
 
@@ -55,7 +54,7 @@ void TermWindowSystem::Dispatch(Event&& event)
 void TermWindowSystem::Report(const std::u16string& message)
 {
     out_.flush();  // what the user has seen comes before the report
-    err_ << ToUtf8(message) << '\n';
+    err_ << options_.Codeset.Encode(message) << '\n';
     err_.flush();
     ended_ = true;
     exitStatus_ = RunTimeErrorExitStatus;
@@ -143,6 +142,10 @@ void TermWindowSystem::ReadAndHandle()
 void TermWindowSystem::HandleLine(const Line& line)
 {
     const std::string_view answer = TrimBlanks(line.Text);
+    // A line is typed at the keyboard; one typed ahead while a page turned
+    // was typed at the window unloaded since, and goes on to the one shown.
+    turnInput_.OnKey();
+    static_assert(TurnInputRules::ForUnloadedWindow(InputKind::Key) == InputVerdict::ForwardToPage);
     Window& window = *Active();
     if (line.TooLong) {
         PrintHint();
@@ -263,6 +266,7 @@ void TermWindowSystem::Unload(Form& form)
     if (found == windows_.end()) return;
     const bool wasActive = &*found == Active();
     windows_.erase(found);
+    turnInput_.OnTurn();
     if (Window* next = Active(); wasActive && next != nullptr) next->Printed = Stale::All;
 }
 
@@ -349,7 +353,10 @@ std::u16string TermWindowSystem::OptionLine(const Control& option)
            option.Caption;
 }
 
-void TermWindowSystem::PrintLine(std::u16string_view text) { out_ << ToUtf8(text) << '\n'; }
+void TermWindowSystem::PrintLine(std::u16string_view text)
+{
+    out_ << options_.Codeset.Encode(text) << '\n';
+}
 
 // The keys that do something on `window`, from what it shows: the numbers
 // of its visible options, Enter where it has a button, q always.

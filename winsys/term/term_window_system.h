@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "codeset.h"
+#include "winsys/input_rules.h"
 #include "winsys/window_system.h"
 
 namespace winsys::term {
@@ -27,6 +29,9 @@ public:
         // it is read, so memory stays the same whatever comes in. (Fuzzers
         // set a short one, to reach it in few bytes.)
         std::size_t MaxLineBytes = 4096;
+        // What the terminal shows: every text, on either stream, is encoded
+        // into it.
+        OutputCodeset Codeset{};
     };
 
     TermWindowSystem(std::istream& in, std::ostream& out, std::ostream& err, Options options);
@@ -93,9 +98,10 @@ private:
     std::ostream& err_;
     Options options_;
     std::vector<Window> windows_;  // loaded windows, the one displayed last at the back
-    Line line_;                 // its buffer reserved once, never grown past the bound
-    bool inputEnded_ = false;   // a terminal may deliver more after its end: read no further
-    std::u16string shownHint_;  // at a terminal, the keys last shown
+    Line line_;                    // its buffer reserved once, never grown past the bound
+    bool inputEnded_ = false;      // a terminal may deliver more after its end: read no further
+    std::u16string shownHint_;     // at a terminal, the keys last shown
+    TurnInputRules turnInput_;     // lines are keys: no press has a tail here
     bool ended_ = false;
     int exitStatus_ = 0;
 };

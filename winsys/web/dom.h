@@ -23,4 +23,9 @@ void quiz_dom_end(int status);
 
 // Called by the page for the events the back end handles.
 void quiz_web_event(int window, int control, int event);
+// Called by the page for every pointer press and release (release 1) and
+// every key, for the input rules of a turn; 0 when the press or release is to
+// be dropped.
+int quiz_web_pointer(int release, double time, double x, double y, int button, int kind);
+void quiz_web_key();
 }

@@ -2,7 +2,9 @@
 // elements for web_window_system.cpp and reports the user's acts back to it.
 // Texts come over as UTF-16 code units and are used exactly as they are.
 mergeInto(LibraryManager.library, {
-  $quizDom: {windows: {}, desktop: null},
+  // adopted: the first window was looked for in the page's HTML;
+  // dropClick: the press under way is the tail of a turning one.
+  $quizDom: {windows: {}, desktop: null, adopted: false, dropClick: false},
 
   $quizText: function (pointer, length) {
     var text = '';
@@ -15,6 +17,11 @@ mergeInto(LibraryManager.library, {
     if (className) element.className = className;
     if (text !== undefined) element.textContent = text;
     return element;
+  },
+
+  // Loading is over once the program shows a window or a report of its own.
+  $quizReady: function () {
+    if (typeof quizLoader === 'object') quizLoader.ready();
   },
 
   $quizSetStatus: function (status) {
@@ -33,101 +40,240 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  quiz_dom_start__deps: ['$quizDom'],
-  quiz_dom_start: function () {
-    quizDom.desktop = document.getElementById('desktop') || document.body;
+  // Every press and release goes through the turn's input rules before the
+  // browser acts on it. The rest of a double click or a double tap that
+  // turned the page lands on the new page, and its click is no one's: it
+  // neither presses a button nor chooses an option. (A click's count cannot
+  // tell: Firefox counts 1 for every tap.)
+  $quizWatchInput__deps: ['$quizDom'],
+  $quizWatchInput: function () {
+    var kinds = {mouse: 0, pen: 1, touch: 2};
+    function pointer(release) {
+      return function (event) {
+        var kind = kinds[event.pointerType] || 0;
+        if (!_quiz_web_pointer(release, event.timeStamp, event.clientX, event.clientY,
+                               event.button, kind)) {
+          quizDom.dropClick = true;
+        } else if (!release) {
+          quizDom.dropClick = false;
+        }
+      };
+    }
+    addEventListener('pointerdown', pointer(0), true);
+    addEventListener('pointerup', pointer(1), true);
+    addEventListener('keydown', function () {
+      quizDom.dropClick = false;  // a key's click is a press, whatever came before
+      _quiz_web_key();
+    }, true);
+    addEventListener('click', function (event) {
+      if (!quizDom.dropClick) return;
+      quizDom.dropClick = false;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }, true);
   },
 
-  quiz_dom_create_window__deps: ['$quizDom', '$quizText', '$quizElement'],
+  quiz_dom_start__deps: ['$quizDom', '$quizWatchInput'],
+  quiz_dom_start: function () {
+    quizDom.desktop = document.getElementById('desktop') || document.body;
+    quizWatchInput();
+  },
+
+  // The page's HTML carries the first window as the program builds it
+  // (first_page.js), so that it shows before the program runs: the program
+  // takes that window for its start-up window instead of building one. Every
+  // later window is built here.
+  $quizAdoptable__deps: ['$quizDom'],
+  $quizAdoptable: function (handle) {
+    if (quizDom.adopted) return null;
+    quizDom.adopted = true;
+    var root = document.getElementById('window-' + handle);
+    return root && root.parentNode === quizDom.desktop ? root : null;
+  },
+
+  // The element of a part of an adopted window, in its design state (shown),
+  // or a new one.
+  $quizPart__deps: ['$quizElement'],
+  $quizPart: function (record, id, tag, className, text) {
+    var part = record.adopted && document.getElementById(id);
+    if (part && part.closest('.window') === record.root) {
+      part.hidden = false;
+      return part;
+    }
+    part = quizElement(tag, className, text);
+    part.id = id;
+    return part;
+  },
+
+  quiz_dom_create_window__deps: ['$quizDom', '$quizText', '$quizElement', '$quizForwardKey',
+                                 '$quizAdoptable', '$quizPart'],
   quiz_dom_create_window: function (handle, title, titleLength, width, height) {
     if (quizDom.windows[handle]) return 0;
-    var root = quizElement('section', 'window');
+    var adopted = quizAdoptable(handle);
+    var record = {root: adopted, adopted: !!adopted, controls: {}, order: [], group: null,
+                  lastLabel: null, pending: null, settle: 0};
+    var root = record.root = quizPart(record, 'window-' + handle, 'section', 'window');
     root.setAttribute('role', 'dialog');
     root.setAttribute('aria-labelledby', 'window-title-' + handle);
     root.tabIndex = -1;
     root.dataset.window = String(handle);
-    var titleBar = quizElement('div', 'titlebar');
-    var titleText = quizElement('span', 'title', quizText(title, titleLength));
-    titleText.id = 'window-title-' + handle;
-    titleBar.appendChild(titleText);
+    var titleText = quizPart(record, 'window-title-' + handle, 'span', 'title');
+    titleText.textContent = quizText(title, titleLength);
     // The style sheet sizes the client area, and scales the window to fit.
     root.style.setProperty('--client-width', width + 'px');
     root.style.setProperty('--client-height', height + 'px');
-    var client = quizElement('div', 'client');
+    record.client = quizPart(record, 'window-' + handle + '-client', 'div', 'client');
     // The close box comes after the controls, so Tab reaches it last.
-    var close = quizElement('button', 'close', '\u00d7');
+    var close = quizPart(record, 'window-' + handle + '-close', 'button', 'close', '\u00d7');
     close.type = 'button';
     close.setAttribute('aria-label', '\u5173\u95ed');  // 关闭
     close.addEventListener('click', function () { _quiz_web_event(handle, -1, 1); });
-    root.append(titleBar, client, close);
-    quizDom.windows[handle] = {root: root, client: client, controls: {}, group: null,
-                               lastLabel: null};
+    if (!record.adopted) {
+      var titleBar = quizElement('div', 'titlebar');
+      titleBar.appendChild(titleText);
+      root.append(titleBar, record.client, close);
+    }
+    root.addEventListener('keydown', function (event) { quizForwardKey(record, event); });
+    quizDom.windows[handle] = record;
     return 1;
   },
 
-  quiz_dom_add_control__deps: ['$quizDom', '$quizText', '$quizElement'],
+  quiz_dom_add_control__deps: ['$quizDom', '$quizText', '$quizElement', '$quizPart'],
   quiz_dom_add_control: function (handle, id, kind, caption, captionLength, left, top, width,
                                   height) {
     var record = quizDom.windows[handle];
     if (!record || record.controls[id]) return 0;
     var text = quizText(caption, captionLength);
     var control = {kind: kind};
+    var name = 'window-' + handle + '-control-' + id;
+    var element;
     if (kind === 0) {  // label: the window's text, and the question of the group after it
-      control.element = control.text = quizElement('div', 'control label', text);
-      control.element.id = 'window-' + handle + '-control-' + id;
+      element = control.element = control.text = quizPart(record, name, 'div', 'control label');
+      element.textContent = text;
       if (!record.root.hasAttribute('aria-describedby')) {
-        record.root.setAttribute('aria-describedby', control.element.id);
+        record.root.setAttribute('aria-describedby', element.id);
       }
-      record.lastLabel = control.element;
-      record.client.appendChild(control.element);
+      record.lastLabel = element;
+      record.client.appendChild(element);
     } else if (kind === 1) {  // option button: one radio group per record
       if (!record.group) {
-        record.group = quizElement('div', 'group');
+        record.group = quizPart(record, 'window-' + handle + '-group', 'div', 'group');
         record.group.setAttribute('role', 'radiogroup');
         if (record.lastLabel) record.group.setAttribute('aria-labelledby', record.lastLabel.id);
         record.client.appendChild(record.group);
       }
-      control.element = quizElement('label', 'control option');
-      control.input = quizElement('input');
+      element = control.element = quizPart(record, name, 'label', 'control option');
+      control.input = record.adopted && element.querySelector('input') || quizElement('input');
       control.input.type = 'radio';
       control.input.name = 'window-' + handle;
-      control.text = quizElement('span', 'caption', text);
-      control.element.append(control.input, control.text);
-      record.group.appendChild(control.element);
+      control.input.checked = false;
+      control.text = record.adopted && element.querySelector('.caption') ||
+                     quizElement('span', 'caption');
+      control.text.textContent = text;
+      element.append(control.input, control.text);
+      record.group.appendChild(element);
     } else if (kind === 2) {  // command button
-      control.element = control.text = quizElement('button', 'control command', text);
-      control.element.type = 'button';
-      control.element.addEventListener('click', function (event) {
-        // A click counted as the second (or later) of a double click began
-        // on an earlier window's button, whose first click turned the page:
-        // it is no press of this button. A keyboard press counts 0.
-        if (event.detail > 1) return;
-        _quiz_web_event(handle, id, 0);
-      });
-      record.client.appendChild(control.element);
+      element = control.element = control.text = quizPart(record, name, 'button', 'control command');
+      element.textContent = text;
+      element.type = 'button';
+      element.addEventListener('click', function () { _quiz_web_event(handle, id, 0); });
+      record.client.appendChild(element);
     } else {
       return 0;
     }
-    var style = control.element.style;
+    var style = element.style;
     style.left = left + 'px';
     style.top = top + 'px';
     style.width = width + 'px';
     style.height = height + 'px';
     record.controls[id] = control;
+    record.order.push(control);  // tab order
     return 1;
   },
 
-  quiz_dom_show__deps: ['$quizDom'],
+  // The first control that takes the focus, in tab order, as in a newly
+  // activated desktop window.
+  $quizFirstControl: function (record) {
+    for (var i = 0; i < record.order.length; ++i) {
+      var control = record.order[i];
+      if (control.kind !== 0 && !control.element.hidden) return control.input || control.element;
+    }
+    return null;
+  },
+
+  // A screen reader speaks a dialog's name and description when the dialog
+  // itself takes the focus, not when the focus lands inside it: the window
+  // takes it first, its first control a moment later. A key typed in that
+  // moment is the first control's.
+  $quizEnter__deps: ['$quizFirstControl', '$quizSettle'],
+  $quizEnter: function (record) {
+    record.root.focus({preventScroll: true});
+    record.pending = quizFirstControl(record);
+    if (record.pending) record.settle = setTimeout(function () { quizSettle(record); }, 600);
+  },
+
+  $quizSettle: function (record) {
+    var first = record.pending;
+    clearTimeout(record.settle);
+    record.pending = null;
+    // Focusing an option does not choose it. A user who put the focus
+    // elsewhere keeps it there.
+    if (first && document.activeElement === record.root) first.focus({preventScroll: true});
+    return first;
+  },
+
+  // A key that reaches the window itself while its first control is still to
+  // take the focus acts as it would on that control.
+  $quizForwardKey__deps: ['$quizSettle'],
+  $quizForwardKey: function (record, event) {
+    if (event.target !== record.root || !record.pending) return;
+    var first = quizSettle(record);
+    if (document.activeElement !== first) return;
+    var key = event.key;
+    if (first.type === 'radio') {
+      var radios = [].filter.call(record.group.querySelectorAll('input'), function (input) {
+        return !input.parentNode.hidden;
+      });
+      var step = key === 'ArrowDown' || key === 'ArrowRight' ? 1
+               : key === 'ArrowUp' || key === 'ArrowLeft' ? radios.length - 1 : 0;
+      if (step) {
+        var next = radios[(radios.indexOf(first) + step) % radios.length];
+        next.focus({preventScroll: true});
+        next.click();
+      } else if (key === ' ') {
+        first.click();
+      } else {
+        return;  // Tab and the rest go on from the control
+      }
+    } else if (key === ' ' || key === 'Enter') {
+      if (!event.repeat) first.click();
+    } else {
+      return;
+    }
+    event.preventDefault();
+  },
+
+  quiz_dom_show__deps: ['$quizDom', '$quizReady', '$quizEnter'],
   quiz_dom_show: function (handle) {
     var record = quizDom.windows[handle];
     if (!record) return 0;
     if (!record.root.isConnected) {
       quizDom.desktop.appendChild(record.root);
-      // Focus goes to the first control that takes it, as in a newly
-      // activated desktop record; focusing an option does not choose it.
-      var first = record.client.querySelector('input:not([hidden] *), button:not([hidden])');
-      (first || record.root).focus({preventScroll: true});
+      quizEnter(record);
+    } else if (record.adopted && !record.entered) {
+      // A screen reader takes no notice of the focus while the page loads
+      // (Orca in Firefox): the page's own window takes it once it has
+      // loaded, unless the user has already put the focus in it.
+      var enter = function () {
+        if (quizDom.windows[handle] === record && !record.root.contains(document.activeElement)) {
+          quizEnter(record);
+        }
+      };
+      if (document.readyState === 'complete') enter();
+      else addEventListener('load', enter, {once: true});
     }
+    record.entered = true;
+    quizReady();
     return 1;
   },
 
@@ -135,6 +281,7 @@ mergeInto(LibraryManager.library, {
   quiz_dom_remove: function (handle) {
     var record = quizDom.windows[handle];
     if (!record) return 0;
+    clearTimeout(record.settle);
     record.root.remove();
     delete quizDom.windows[handle];
     return 1;
@@ -157,8 +304,9 @@ mergeInto(LibraryManager.library, {
     control.element.hidden = !visible;
     if (control.kind === 1) {
       // A group with no option to see is not there for a screen reader either.
-      var shown = record.group.querySelector('label:not([hidden])');
-      record.group.hidden = !shown;
+      record.group.hidden = !record.order.some(function (other) {
+        return other.kind === 1 && !other.element.hidden;
+      });
     }
     return 1;
   },
@@ -172,9 +320,12 @@ mergeInto(LibraryManager.library, {
   },
 
   quiz_dom_fail__deps: ['$quizDom', '$quizText', '$quizElement', '$quizSetStatus',
-                        '$quizShowEnded'],
+                        '$quizShowEnded', '$quizReady'],
   quiz_dom_fail: function (title, titleLength, report, reportLength) {
-    for (var handle in quizDom.windows) quizDom.windows[handle].root.remove();
+    for (var handle in quizDom.windows) {
+      clearTimeout(quizDom.windows[handle].settle);
+      quizDom.windows[handle].root.remove();
+    }
     quizDom.windows = {};
     var alert = quizElement('section', 'window error');
     alert.setAttribute('role', 'alertdialog');
@@ -197,12 +348,14 @@ mergeInto(LibraryManager.library, {
     alert.append(titleBar, body);
     quizDom.desktop.appendChild(alert);
     quizSetStatus(1);
+    quizReady();
     ok.focus({preventScroll: true});
   },
 
-  quiz_dom_end__deps: ['$quizSetStatus', '$quizShowEnded'],
+  quiz_dom_end__deps: ['$quizSetStatus', '$quizShowEnded', '$quizReady'],
   quiz_dom_end: function (status) {
     quizSetStatus(status);
+    quizReady();
     quizShowEnded();
   },
 });

@@ -55,6 +55,7 @@ void WebWindowSystem::Unload(Form& form)
     if (window == nullptr) return;
     const int handle = window->Handle;
     RemoveRecord(handle);
+    inputRules_.OnTurn();
     if (!quiz_dom_remove(handle)) throw RunTimeError("无法移除窗口");
 }
 
@@ -117,6 +118,18 @@ void WebWindowSystem::Load(Form& form)
 void WebWindowSystem::Deliver(int window, int control, Event event)
 {
     if (instance_ != nullptr) instance_->Handle(window, control, event);
+}
+
+bool WebWindowSystem::Pointer(bool release, const PointerEvent& event)
+{
+    if (instance_ == nullptr) return true;
+    TurnInputRules& rules = instance_->inputRules_;
+    return (release ? rules.OnRelease(event) : rules.OnPress(event)) != InputVerdict::Drop;
+}
+
+void WebWindowSystem::Key()
+{
+    if (instance_ != nullptr) instance_->inputRules_.OnKey();
 }
 
 // Input for a window that is no longer loaded is dropped: only the window on
@@ -204,6 +217,26 @@ void WebWindowSystem::RemoveRecord(int handle)
 }
 
 }  // namespace winsys::web
+
+// time: the event's time stamp in milliseconds; kind: 0 mouse, 1 pen, 2 touch.
+extern "C" EMSCRIPTEN_KEEPALIVE int quiz_web_pointer(int release, double time, double x, double y,
+                                                     int button, int kind)
+{
+    using winsys::PointerKind;
+    const winsys::PointerEvent event{
+        // Modulo 2^32, as the rules take it; a page's clock starts at 0.
+        .TimeMs = static_cast<std::uint32_t>(static_cast<std::uint64_t>(time < 0 ? 0 : time)),
+        .X = x,
+        .Y = y,
+        .Button = button,
+        .Kind = kind == 2   ? PointerKind::Touch
+                : kind == 1 ? PointerKind::Pen
+                            : PointerKind::Mouse,
+    };
+    return winsys::web::WebWindowSystem::Pointer(release != 0, event) ? 1 : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void quiz_web_key() { winsys::web::WebWindowSystem::Key(); }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void quiz_web_event(int window, int control, int event)
 {

@@ -5,16 +5,18 @@
 #include <string_view>
 #include <vector>
 
+#include "winsys/input_rules.h"
 #include "winsys/window_system.h"
 
 namespace winsys::web {
 
 // The window system over a browser's DOM. Each load builds a new window
-// element, a dialog with a title bar, a close box and the design's controls;
-// unload removes it. The browser owns the event loop: Run returns RunGoesOn
-// once the start-up window is displayed, and the run ends later, with the
-// user's close (status 0) or a run-time error (status 1), which the page is
-// told of. Single-threaded, one instance per page.
+// element, a dialog with a title bar, a close box and the design's controls
+// (the first load takes over the one the page's HTML carries, built at build
+// time by this same code); unload removes it. The browser owns the event loop: Run returns
+// RunGoesOn once the start-up window is displayed, and the run ends later, with the user's close
+// (status 0) or a run-time error (status 1), which the page is told of. Single-threaded, one
+// instance per page.
 class WebWindowSystem final : public WindowSystem {
 public:
     // What the page reports for a window.
@@ -32,6 +34,11 @@ public:
 
     // The page's events come in here, through the one running instance.
     static void Deliver(int window, int control, Event event);
+    // Every press and release of a pointer on the page, before the browser
+    // acts on it: false when it is the tail of the press that turned the page,
+    // which the page then drops.
+    static bool Pointer(bool release, const PointerEvent& event);
+    static void Key();
 
 private:
     struct LoadedWindow {
@@ -54,6 +61,7 @@ private:
 
     static WebWindowSystem* instance_;
 
+    TurnInputRules inputRules_;
     std::vector<LoadedWindow> loaded_;
     int nextHandle_ = 1;
     bool ended_ = false;

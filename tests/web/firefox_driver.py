@@ -1,0 +1,153 @@
+"""Firefox behind the part of Selenium's WebDriver that the page's tests,
+screenshot and benchmark use, so that the same cases run in both engines.
+The browser is driven over WebDriver BiDi by a node process (firefox/
+driver.mjs, puppeteer-core) that takes one JSON request a line. Selenium's
+ActionChains work unchanged: their W3C actions go to BiDi as they are."""
+import json
+import os
+import queue
+import subprocess
+import sys
+import threading
+
+from selenium.common.exceptions import (JavascriptException, NoSuchElementException,
+                                        WebDriverException)
+from selenium.webdriver.remote.command import Command
+from selenium.webdriver.remote.webelement import WebElement
+
+DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "firefox", "driver.mjs")
+SKIPPED = 77
+# How long an answer may take beyond a script's own timeout before the driver
+# is taken for hung; it only ends a wait that would never end.
+SLACK_SECONDS = 60
+
+
+class FirefoxElement(WebElement):
+    """A node found on the page: an id the node process keeps its handle by."""
+
+    def is_displayed(self):
+        return self._parent.call("displayed", element=self._id)
+
+
+class FirefoxDriver:
+    def __init__(self, node, node_dir, width, height):
+        self.session_id = "firefox"
+        self._next = 0
+        self._lock = threading.Lock()
+        self._script_seconds = 30
+        self._process = subprocess.Popen(
+            [node, DRIVER, node_dir, str(width), str(height)], stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, text=True, encoding="utf-8")
+        # Lines are read beside, so that a driver that hangs is told, not waited for.
+        self._lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        if not self._answer("start-up"):
+            self.quit()
+            raise WebDriverException(f"Firefox did not start (status {self._process.poll()})")
+
+    def _read(self):
+        for line in self._process.stdout:
+            self._lines.put(line)
+        self._lines.put("")
+
+    def _answer(self, command):
+        try:
+            return self._lines.get(timeout=self._script_seconds + SLACK_SECONDS)
+        except queue.Empty:
+            self.quit()
+            raise WebDriverException(f"the Firefox driver did not answer {command}") from None
+
+    def call(self, command, **params):
+        with self._lock:
+            self._next += 1
+            request = {"id": self._next, "command": command, **params}
+            try:
+                self._process.stdin.write(json.dumps(request) + "\n")
+                self._process.stdin.flush()
+            except BrokenPipeError:
+                pass  # told below, from the answer that never comes
+            line = self._answer(command)
+        if not line:
+            raise WebDriverException(
+                f"the Firefox driver ended (status {self._process.wait()}) during {command}")
+        answer = json.loads(line)
+        if answer["id"] != request["id"]:
+            raise WebDriverException(f"answer {answer['id']} to request {request['id']}")
+        if "error" in answer:
+            raise (JavascriptException if answer["script"] else WebDriverException)(answer["error"])
+        return answer["value"]
+
+    # What Selenium's ActionChains call.
+    def execute(self, command, params=None):
+        if command == Command.W3C_ACTIONS:
+            return self.call("actions", actions=params["actions"])
+        raise WebDriverException(f"{command} is not offered for Firefox")
+
+    def get(self, url):
+        self.call("get", url=url)
+
+    def execute_script(self, body, *args):
+        return self.call("script", body=body, args=list(args), asynchronous=False)
+
+    def execute_async_script(self, body, *args):
+        return self.call("script", body=body, args=list(args), asynchronous=True)
+
+    def set_script_timeout(self, seconds):
+        self.call("timeout", milliseconds=int(seconds * 1000))
+        self._script_seconds = seconds
+
+    def find_element(self, by, value):
+        selectors = {"css selector": value, "id": f'[id="{value}"]'}
+        if by not in selectors:
+            raise WebDriverException(f"find by {by} is not offered for Firefox")
+        element = self.call("find", selector=selectors[by])
+        if element is None:
+            raise NoSuchElementException(f"no element {by} {value!r}")
+        return FirefoxElement(self, element)
+
+    def save_screenshot(self, path):
+        self.call("screenshot", path=os.path.abspath(path))
+        return True
+
+    def get_log(self, kind):
+        """Chromium's logs as its driver gives them, in as much as the tests
+        read: the page's requests as DevTools events, the console's lines."""
+        if kind == "performance":
+            return [{"message": json.dumps({"message": {
+                "method": "Network.requestWillBeSent",
+                "params": {"documentURL": r["document"], "request": {"url": r["url"]}}}})}
+                for r in self.call("log", kind="requests")]
+        if kind == "browser":
+            return [{"message": text} for text in self.call("log", kind="console")]
+        raise WebDriverException(f"no log {kind!r} in Firefox")
+
+    def execute_cdp_cmd(self, method, params):
+        """The DevTools commands the tests use, done the BiDi way; a test that
+        needs one Firefox has no counterpart of is skipped, saying why."""
+        if method == "Emulation.setDeviceMetricsOverride":
+            return self.call("viewport", width=params["width"], height=params["height"])
+        if method == "Network.setCacheDisabled":
+            return self.call("cache", enabled=not params["cacheDisabled"])
+        if method == "Page.addScriptToEvaluateOnNewDocument":
+            return self.call("preload", source=params["source"])
+        print(f"skipped: Firefox offers a WebDriver client nothing like {method}", file=sys.stderr)
+        raise SystemExit(SKIPPED)
+
+    def quit(self):
+        """Ends Firefox and the driver; a driver that does not end when asked
+        is ended (SIGTERM first: puppeteer then closes Firefox with it)."""
+        if self._process.poll() is not None:
+            return
+        try:
+            self._process.stdin.write(json.dumps({"command": "quit"}) + "\n")
+            self._process.stdin.close()
+            self._process.wait(timeout=30)
+            return
+        except (BrokenPipeError, OSError, subprocess.TimeoutExpired):
+            pass
+        self._process.terminate()
+        try:
+            self._process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self._process.kill()
+            self._process.wait()
