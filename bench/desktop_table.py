@@ -20,10 +20,12 @@ Benchmarks, not tests: a row that fails still gives its figures."""
 
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -90,20 +92,31 @@ def run_row(figures, tag, program, wm, command, env):
     log(f"--- {program} on {wm}{' (loaded)' if tag else ''}")
     row = figures.with_suffix(f".{program}.{wm}.part")
     row.unlink(missing_ok=True)
+    begun = time.monotonic()
     status = subprocess.call(command, env=dict(os.environ, DESKTOP_TABLE_FIGURES=str(row), **env),
                              stdout=sys.stderr)
+    seconds = time.monotonic() - begun
     runs = [json.loads(line) for line in row.read_text().splitlines()] if row.exists() else []
     row.unlink(missing_ok=True)
     with open(figures, "a") as file:
-        file.write(json.dumps({"program": program, "wm": wm, "status": status, "runs": runs, **tag})
+        file.write(json.dumps({"program": program, "wm": wm, "status": status, "runs": runs,
+                               "seconds": round(seconds, 1), **tag})
                    + "\n")
 
 
-def walk_exact(runs, names):
-    chosen = [r for r in runs if r["run"].startswith(tuple(names))]
-    if not chosen:
-        return "no run"
-    return "yes" if all(r["score_ok"] and r["pages"] == r["expected"] for r in chosen) else "no"
+def walk_exact(runs, program, loaded=False):
+    """mouse/keyboard: yes (scored exactly, every page), no, or stuck (the
+    walk ended before its result page: no figures); loaded: the mouse walk's
+    alone."""
+    names = ["mouse walk", "keyboard walk"] if program == "qt" else ["press", "keys:"]
+    names = names[:1] if loaded else names
+    verdicts = []
+    for name in names:
+        chosen = [r for r in runs if r["run"].startswith(name)]
+        verdicts.append("stuck" if not chosen or any(r.get("stuck") for r in chosen) else
+                        "yes" if all(r["score_ok"] and r["pages"] == r["expected"]
+                                     for r in chosen) else "no")
+    return "/".join(verdicts)
 
 
 def clicks_turned(row, clicks):
@@ -112,14 +125,21 @@ def clicks_turned(row, clicks):
     word = "double" if clicks == 2 else "triple"
     if row["program"] == "qt":
         chosen = [r for r in runs if r["run"].startswith(word)]
-        turned = sorted({1 + r["pages"] - r["expected"] for r in chosen})
-        return ",".join(map(str, turned)) if chosen else "no run"
+        turned = sorted({"stuck" if r.get("stuck") else
+                         str(r.get("turned") or 1 + r["pages"] - r["expected"]) for r in chosen})
+        return ",".join(turned) if chosen else "no run"
     chosen = [r for r in runs if r["run"].startswith("clicks:")]
     if not chosen:
         return "no run"
     # A walk of double and triple clicks by turns: one page each, or more.
-    extra = [r["pages"] - r["expected"] for r in chosen]
-    return "1" if extra == [0] else f"{extra[0]:+d} pages in the walk"
+    if chosen[0].get("stuck"):
+        for fault in chosen[0]["faults"]:
+            found = re.search(r"the (\d) clicks on page \d+ turned (\d+) pages", fault)
+            if found and int(found.group(1)) == clicks:
+                return found.group(2)
+        return f"1 until stuck after {chosen[0]['pages']} windows"
+    extra = chosen[0]["pages"] - chosen[0]["expected"]
+    return "1" if extra == 0 else f"{extra:+d} pages in the walk"
 
 
 def ms(value):
@@ -131,7 +151,7 @@ def print_table(paths):
     for path in paths:
         rows += [json.loads(line) for line in Path(path).read_text().splitlines() if line.strip()]
     print("| desktop | program | two windows max ms | two windows median ms | focus max ms | "
-          "walks exact | double click pages | triple click pages | titles Form1 | row |")
+          "walks exact (mouse/keys) | double click pages | triple click pages | titles Form1 | row |")
     print("|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
         if row.get("wayland"):
@@ -145,16 +165,19 @@ def print_table(paths):
         two = [t for r in runs for t in r.get("two_windows", [])]
         focus = [f for r in runs for f in r.get("focus_ms", [])]
         loaded = " (stress-ng)" if row.get("load") else ""
-        walks = walk_exact(runs, ["mouse walk", "keyboard walk", "keys:", "press"])
+        walks = walk_exact(runs, row["program"], bool(loaded))
+        titles = "yes" if runs and all(r["titles_ok"] for r in runs) else "no"
         print(f"| {row['wm']}{loaded} | {row['program']} | "
               f"{max(two, default=0):.1f} | {statistics.median(two) if two else 0:.1f} | "
               f"{ms(None if None in focus else max(focus, default=0))} | {walks} | "
               f"{'' if loaded else clicks_turned(row, 2)} | {'' if loaded else clicks_turned(row, 3)} | "
-              f"{'yes' if runs and all(r['titles_ok'] for r in runs) else 'no'} | "
-              f"{'passed' if row['status'] == 0 else 'FAILED'} ({len(runs)} runs) |")
+              f"{titles} | "
+              f"{'passed' if row['status'] == 0 else 'FAILED'} ({len(runs)} runs"
+              f"{', %.0f s' % row['seconds'] if 'seconds' in row else ''}) |")
     print()
-    print("Focus: from the press to the new page's keyboard focus, the longest of "
-          "all turns (never: some page never got it). A run that got stuck gives no figures.")
+    print("Focus: from the press to the new page's keyboard focus, the longest of all turns "
+          "(never: some page never got it). A run that got stuck (a page that did not come, "
+          "or input that never reached it) gives no figures; the row's other runs do.")
 
 
 def main():

@@ -26,6 +26,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 SUPPORT = os.path.join(HERE, "..", "support")
@@ -35,6 +36,7 @@ from desktop import Failure  # noqa: E402
 KEY = [1, 2, 3, 2, 3, 2, 3, 3, 2, 2]  # the key's option per question, 1 to 3
 BUTTON = (124, 304)  # the middle of Command1, in the window
 BUTTON_ELSEWHERE = (96, 304)
+SETTLE_MS = 300  # after a multiple click, before the next input (table rows)
 
 
 def option_point(option):
@@ -125,23 +127,36 @@ def check(run, tools, pages, score=None):
         faults.insert(0, f"the result page says {text!r}, not {score}")
     if status != 0:
         faults.append(f"the program ended with status {status}")
+    faults += getattr(run, "more_faults", [])
+    turned = getattr(run, "turned", None)
+    if turned is not None and turned != 1:
+        faults.append(f"the clicks turned {turned} pages, not one")
     events = run.events()
     if tools.wm:
         faults += desktop.table_faults(events, run.presses, wm_present=tools.wm != "none",
                                        with_median=False)
+        if run.misdirected:
+            faults.append("clicks under another window: " + ", ".join(run.misdirected))
         tools.two_windows += [turn.two_windows for turn in desktop.turns(events, run.presses)]
     tools.figures.append((run.name, desktop.blank_activations(events)))
-    if os.environ.get("DESKTOP_TABLE_FIGURES"):
-        with open(os.environ["DESKTOP_TABLE_FIGURES"], "a") as file:
-            file.write(json.dumps(dict(desktop.table_figures(events, run.presses),
-                                       program="qt", wm=tools.wm or "openbox", run=run.name,
-                                       pages=len(run.pages()), expected=pages,
-                                       score_ok=score is None or text == f"您的得分是 {score}分",
-                                       faults=faults)) + "\n")
+    record(run, tools, expected=pages, turned=turned,
+           score_ok=score is None or text == f"您的得分是 {score}分", faults=faults)
     if faults:
         raise Failure(f"{run.name}: " + "; ".join(faults) + f"; the server showed:\n  {run.shown()}")
     print(f"ok: {run.name}: {pages} pages, no gap, no foreign focus, every key in the quiz",
           flush=True)
+
+
+def record(run, tools, **figures):
+    """The run's figures for the desktop table (DESKTOP_TABLE_FIGURES), once."""
+    if not os.environ.get("DESKTOP_TABLE_FIGURES") or getattr(run, "recorded", False):
+        return
+    run.recorded = True
+    events = run.events()
+    with open(os.environ["DESKTOP_TABLE_FIGURES"], "a") as file:
+        file.write(json.dumps(dict(desktop.table_figures(events, run.presses), program="qt",
+                                   wm=tools.wm or "openbox", run=run.name,
+                                   pages=len(run.pages()), **figures)) + "\n")
 
 
 def mouse_walk_with_keys(tools):
@@ -187,8 +202,15 @@ def double_click(tools, delay, on_hand_in, clicks=2):
         run.wait_pages(13)
         check(run, tools, 13, score=100)
     else:
-        run.click(BUTTON, *more)
+        log = run.click(BUTTON, *more)
         run.next_page()
+        if tools.wm:
+            # Once a page turned by a later click of the lot would long be
+            # up: exactly one page turned (Space typed during such a turn
+            # would be dropped, and the count after it would hide it).
+            last = max(float(line[0]) for line in log if line[1:2] == ["press"])
+            time.sleep(max(0.0, last + SETTLE_MS - time.monotonic() * 1e3) / 1e3)
+            run.turned = len(run.pages()) - 1
         run.keys("space")
         run.wait_pages(3)
         check(run, tools, 3)
@@ -200,16 +222,18 @@ def keyboard_walk(tools):
     run = quiz_run(tools, "keyboard walk by Enter and arrows")
     allowed = subprocess.run(["xprop", "-id", run.window, "_NET_WM_ALLOWED_ACTIONS"],
                              capture_output=True, text=True, check=True).stdout
-    for action in ("_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
-                   "_NET_WM_ACTION_RESIZE"):
-        if action in allowed:
-            raise Failure(f"the window manager offers {action}: {allowed.strip()}")
+    offered = [action for action in ("_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                     "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE")
+               if action in allowed]
     answers = [1, 3, 3, 2, None, 2, 1, 3, 2, 1]  # 6 of 10 by the key
     for page in range(12):
         if 2 <= page <= 11 and answers[page - 2] is not None:
             run.keys(*["Down"] * ((answers[page - 2] + 1) % 3 + 1))
         run.keys(*(["Tab"] if 2 <= page <= 11 else []), "Return")
         run.next_page()
+    # Known at the start; the walk goes on to show the rest.
+    run.more_faults = [f"the window manager offers {action}: {allowed.strip()}"
+                       for action in offered]
     check(run, tools, 13, score=60)
 
 
@@ -224,6 +248,11 @@ def main():
             return 2
         inside_session(wm)
     wm = os.environ.get("X11_DESKTOP_TABLE_WM") or None
+    if wm:
+        # A row's page comes within its turn or the row fails anyway: a
+        # shorter guard against waits that never end keeps a failing row
+        # from taking many minutes (still four times the toolkit's 5 s).
+        desktop.PATIENCE_SECONDS = desktop.TABLE_PATIENCE_SECONDS
     tools = Tools(sys.argv, wm)
     cases = [("keyboard", lambda: keyboard_walk(tools)),
              ("mouse", lambda: mouse_walk_with_keys(tools))]
@@ -244,11 +273,15 @@ def main():
     for name, case in cases:
         if only not in name:
             continue
+        made = len(tools.runs)
         try:
             case()
         except (Failure, subprocess.CalledProcessError) as failure:
             failures.append(str(failure))
             print(f"FAILED: {failure}", file=sys.stderr, flush=True)
+            if len(tools.runs) > made:
+                # Stuck before its end: what the server showed up to there.
+                record(tools.runs[-1], tools, stuck=True, faults=[str(failure)[:2000]])
         for run in tools.runs:
             run.end()
     typical = desktop.median(tools.two_windows)

@@ -47,6 +47,7 @@ from desktop import Failure  # noqa: E402
 
 PAGES = 12  # presses from page 0 to the result page
 DOUBLE_CLICK_MS = 500  # the program's double-click time
+SETTLE_MS = 300  # after a multiple click's last click, before the next page is judged
 # Shift, harmless wherever it lands, this many ms after a press.
 SHIFT_AFTER_MS = [1, 3, 6, 10, 15, 20, 25, 30, 40, 50, 60, 70]
 
@@ -95,8 +96,11 @@ def main():
     button = tuple(int(v) for v in options["--button"].split(",")) if options["--button"] else None
     script = mode[5:].split("/") if mode.startswith("keys:") else []
     answers = [int(a) for a in options["--answers"].split(",")] if options["--answers"] else []
+    if options["--table"]:
+        desktop.PATIENCE_SECONDS = desktop.TABLE_PATIENCE_SECONDS
     scratch = tempfile.mkdtemp(prefix="desktop-turns-")
     run = None
+    recorded = False
     try:
         run = desktop.Run(watch, drive, scratch, "turns", command)
         presses, faults = [], []
@@ -118,6 +122,14 @@ def main():
             else:
                 clicks, gap = click_plan(mode)[page % len(click_plan(mode))]
                 log = run.click(button, *((["sleep", gap] if gap else []) + ["click"]) * (clicks - 1))
+                # Until a page a later click of the lot turned would long be
+                # up: the next page's wait then counts it.
+                last = max(float(line[0]) for line in log if line[1:2] == ["press"])
+                time.sleep(max(0.0, last + SETTLE_MS - time.monotonic() * 1e3) / 1e3)
+                if len(run.pages()) > page + 2:
+                    raise Failure(f"the {clicks} clicks on page {page} turned "
+                                  f"{len(run.pages()) - page - 1} pages; the server showed:\n"
+                                  f"  {run.shown()}")
             presses.append(next(float(line[0]) for line in log if line[1:] == ["press", "1"]))
         if options["--close"] == "alt+F4":
             run.keys("Alt_L+F4")
@@ -133,7 +145,10 @@ def main():
         if wm:
             # The focus itself here: within its time the new page holds it.
             faults += desktop.table_faults(events, run.presses, wm_present=wm != "none")
+            if run.misdirected:
+                faults.append("clicks under another window: " + ", ".join(run.misdirected))
         if options["--figures"]:
+            recorded = True
             with open(options["--figures"], "a") as file:
                 file.write(json.dumps(dict(desktop.table_figures(events, run.presses),
                                            program="win32", wm=wm or "openbox", run=mode,
@@ -151,6 +166,13 @@ def main():
             raise Failure("; ".join(faults) + f"; the server showed:\n  {run.shown()}")
     except Failure as failure:
         print(f"FAIL: {failure}")
+        if run is not None and options["--figures"] and not recorded:
+            # Stuck before its end: what the server showed up to there.
+            with open(options["--figures"], "a") as file:
+                file.write(json.dumps(dict(desktop.table_figures(run.events(), run.presses),
+                                           program="win32", wm=options["--table"] or "openbox",
+                                           run=mode, pages=len(run.pages()), stuck=True,
+                                           faults=[str(failure)[:2000]])) + "\n")
         return 1
     finally:
         if run is not None:

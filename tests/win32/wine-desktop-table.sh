@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# wine-desktop-table.sh X11_WATCH X11_DRIVE WM QUIZ.exe QUIZ_DRIVER.exe: the
+# wine-desktop-table.sh X11_WATCH X11_DRIVE WM QUIZ.exe QUIZ_DRIVER.exe [GROUP]: the
 # row of the desktop table for quiz.exe on window manager WM (with-desktop
 # --wm): in one Wine prefix, each walk of desktop_turns.py --table WM on a
 # desktop of its own: a mouse walk answering every question (100 points)
@@ -10,8 +10,13 @@
 # tools cannot be had. DESKTOP_TABLE_FIGURES=FILE: each walk's figures are
 # appended to FILE.
 set -uo pipefail
-[[ $# -eq 5 ]] || { echo "usage: wine-desktop-table.sh X11_WATCH X11_DRIVE WM QUIZ.exe QUIZ_DRIVER.exe" >&2; exit 2; }
+usage="usage: wine-desktop-table.sh X11_WATCH X11_DRIVE WM QUIZ.exe QUIZ_DRIVER.exe [timed|untimed]"
+[[ $# -eq 5 || $# -eq 6 ]] || { echo "$usage" >&2; exit 2; }
 watch=$1 drive=$2 wm=$3
+# timed: only the walk with keys timed after each press (which must run
+# alone); untimed: only the others; neither: all.
+group=${6:-}
+[[ -z $group || $group == timed || $group == untimed ]] || { echo "$usage" >&2; exit 2; }
 [[ -x $watch && -x $drive ]] || { echo "SKIPPED: no x11_watch or x11_drive (X11, XTEST and DAMAGE headers)"; exit 77; }
 here=$(dirname "$0")
 source "$here/wine-prefix.sh"
@@ -28,20 +33,26 @@ keys="keys:Return/space/Tab Tab Tab Return/Down Tab Return/Down Up Tab Return/Do
 failed=()
 # DESKTOP_TABLE_ONLY=<part of a walk's name>: only those walks.
 walk() {
-    local name=$1
-    shift
+    local kind=$1 name=$2
+    shift 2
     [[ $name == *"${DESKTOP_TABLE_ONLY:-}"* ]] || return 0
+    [[ -z $group || $group == "$kind" ]] || return 0
     echo "--- $wm: $name"
     on_desktop --wm "$wm" /usr/bin/python3 "$here/desktop_turns.py" "$watch" "$drive" \
         --table "$wm" "${figures[@]}" "$@"
     local status=$?
+    # A walk that failed half-way can leave a program of it running in the
+    # prefix (quiz.exe that quiz_driver started): none may outlive its walk,
+    # and the next walk's wait for the prefix to be idle would never end.
+    wineserver -k 2>/dev/null
+    wineserver -w
     [[ $status -eq 77 ]] && exit 77
     [[ $status -eq 0 ]] || failed+=("$name")
 }
-walk "mouse walk" --button 124,304 --mode press --answers "$key" --close none \
+walk timed "mouse walk" --button 124,304 --mode press --answers "$key" --close none \
     -- wine "$driver" expect-score "$quiz" 100
-walk "keyboard walk" --mode "$keys" --close none -- wine "$driver" expect-score "$quiz" 70
-walk "double and triple clicks 30 and 250 ms apart" --button 124,304 \
+walk untimed "keyboard walk" --mode "$keys" --close none -- wine "$driver" expect-score "$quiz" 70
+walk untimed "double and triple clicks 30 and 250 ms apart" --button 124,304 \
     --mode clicks:2@30,3@30,2@250,3@250 -- wine "$quiz"
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "FAILED on $wm: ${failed[*]}"

@@ -11,6 +11,9 @@ import time
 TITLE = "Form1"
 # Ends only waits that would never end; no outcome depends on it.
 PATIENCE_SECONDS = 60
+# The same for the desktop table's rows, where a page that takes seconds
+# has failed its turn already.
+TABLE_PATIENCE_SECONDS = 20
 
 
 class Failure(Exception):
@@ -31,7 +34,8 @@ class Run:
         self.log_path = os.path.join(scratch, f"{name}.watch")
         self.program = None
         self.typed = 0  # key presses sent
-        self.presses = []  # per input sent: its first button press, else its last key
+        self.presses = []  # inputs that may turn a page: button presses, a run of keys' last
+        self.misdirected = []  # clicks on the page shown that another window was to get
         self.keys_beside_before = keys_beside()
         self.watch = subprocess.Popen([watch], stdout=open(self.log_path, "w"))
         self.wait_for(lambda: self.events("ready"), "the watcher")
@@ -50,7 +54,8 @@ class Run:
         raise Failure(f"{self.name}: gave up waiting for {what}; the server showed:\n  {seen}")
 
     def events(self, kind=None):
-        with open(self.log_path) as log:
+        # Names are the windows' own bytes: never a reason to stop reading.
+        with open(self.log_path, encoding="utf-8", errors="replace") as log:
             lines = [line.rstrip("\n").split(" ", 3) for line in log]
         return [line for line in lines if kind is None or line[1] == kind]
 
@@ -73,14 +78,23 @@ class Run:
 
     def drive(self, *steps):
         """x11_drive's steps; its log, one [ms, step...] a line."""
-        log = subprocess.run([self.drive_tool, *map(str, steps)], check=True,
-                             capture_output=True, text=True).stdout.splitlines()
+        done = subprocess.run([self.drive_tool, *map(str, steps)],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            # A page gone before the input meant for it, among others.
+            raise Failure(f"{self.name}: x11_drive {' '.join(map(str, steps))}: "
+                          f"{done.stderr.strip()}; the server showed:\n  {self.shown()}")
+        log = done.stdout.splitlines()
         log = [line.split() for line in log]
         self.typed += sum(len(line[2].split("+")) for line in log if line[1:2] == ["key"])
         pressed = [float(line[0]) for line in log if line[1:2] == ["press"]]
         keys = [float(line[0]) for line in log if line[1:2] == ["key"]]
-        if pressed or keys:
-            self.presses.append(pressed[0] if pressed else keys[-1])
+        # Every click of a multiple click may turn a page; keys typed after a
+        # press do not (they test where keys land), the last of keys alone may.
+        if pressed:
+            self.presses += pressed
+        elif keys:
+            self.presses.append(keys[-1])
         return log
 
     def next_page(self):
@@ -95,7 +109,10 @@ class Run:
 
     def wait_page(self, page):
         """Waits for page `page` (from 0) to have been mapped and active,
-        however briefly, and no page after it."""
+        however briefly, and no page after it. With no window manager (with-
+        desktop --wm none) nobody names an active window: drawn, then (the
+        focus each turn owes is the desktop table's to judge)."""
+        given = "frame" if os.environ.get("DESKTOP_WM") == "none" else "active"
         def shown():
             pages = self.pages()
             if len(pages) > page + 1:
@@ -106,7 +123,7 @@ class Run:
                     mapped.add(line[2])
                 elif line[1] == "unmap":
                     mapped.discard(line[2])
-                elif line[1] == "active" and len(pages) > page and line[2] == pages[page]:
+                elif line[1] == given and len(pages) > page and line[2] == pages[page]:
                     if line[2] in mapped:
                         return True
             return False
@@ -118,7 +135,13 @@ class Run:
         return self.window
 
     def click(self, point, *after):
-        return self.drive("at", self.window, *point, "click", *after)
+        log = self.drive("at", self.window, *point, "click", *after)
+        # The first press is made on the page shown: another window there
+        # (an old page still above it) would take it.
+        under = next((line[2] for line in log if line[1:2] == ["under"]), self.window)
+        if under != self.window:
+            self.misdirected.append(f"{log[0][0]} on {self.window} went to {under}")
+        return log
 
     def keys(self, *names):
         steps = []

@@ -8,7 +8,9 @@
 //                       not ID (a window id as printed), prints its id
 //   at ID X Y           moves the pointer to X, Y inside that window
 //   move X Y            moves the pointer to X, Y on the screen
-//   press|release|click [BUTTON]   mouse button (1 unless given)
+//   press|release|click [BUTTON]   mouse button (1 unless given); before
+//                       each press it logs "under 0x<window>": the client
+//                       window the pointer is in (0x0: none)
 //   key KEYSYM[+KEYSYM...]   presses and releases a key (space, Return, Down,
 //                       x, ...); a chord (Alt_L+F4) pressed in order and
 //                       released in reverse
@@ -101,6 +103,7 @@ public:
 
     void Button(unsigned int button, bool press)
     {
+        if (press) Log("under 0x" + Hex(Under()));
         XTestFakeButtonEvent(display_, button, press ? True : False, CurrentTime);
         Log(std::string(press ? "press " : "release ") + std::to_string(button));
     }
@@ -143,6 +146,50 @@ public:
     void Sync() { XSync(display_, False); }
 
 private:
+    // The top-level window (a client's, not its frame) that the pointer is
+    // in now, as the server finds it for the next button press: down from
+    // the root through the children the pointer is in, the first that a
+    // window manager marked as a client (WM_STATE), else the first titled.
+    Window Under()
+    {
+        const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+        Window window = root_, titled = 0;
+        for (int depth = 0; depth < 8; ++depth) {
+            Window rootReturn = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int mask = 0;
+            if (XQueryPointer(display_, window, &rootReturn, &child, &rootX, &rootY, &x, &y,
+                              &mask) == 0 ||
+                child == 0) {
+                break;
+            }
+            window = child;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool client = XGetWindowProperty(display_, window, wmState, 0, 0, False,
+                                                   AnyPropertyType, &type, &format, &items, &after,
+                                                   &data) == Success &&
+                                type != None;
+            if (data != nullptr) XFree(data);
+            if (client) return window;
+            char* name = nullptr;
+            if (titled == 0 && XFetchName(display_, window, &name) != 0 && name != nullptr) {
+                titled = window;
+            }
+            if (name != nullptr) XFree(name);
+        }
+        return titled;
+    }
+
+    static std::string Hex(Window window)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%lx", window);
+        return text;
+    }
+
     Window Search(Window parent, const std::string& title, Window except, int depth)
     {
         Window rootReturn = 0, parentReturn = 0;

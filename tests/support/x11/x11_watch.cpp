@@ -178,12 +178,24 @@ private:
         return title;
     }
 
+    // A window's title now, or the one it was mapped with: the window may
+    // be gone by the time its event is read, and it was the same window.
+    std::string KnownTitle(Window window)
+    {
+        std::string title = Title(window);
+        if (title.empty()) {
+            if (const auto found = known_.find(window); found != known_.end()) title = found->second;
+        }
+        return title;
+    }
+
     void OnMap(Window window)
     {
         if (mapped_.count(window) != 0) return;
         const std::string title = Title(window);
         if (title.empty()) return;  // frames and helpers
         mapped_[window] = title;
+        known_[window] = title;
         Print("map", window, title);
         if (HasFixedSize(window)) Print("fixed", window, title);
         for (const Atom name : {static_cast<Atom>(XA_WM_NAME), netWmName_, netWmVisibleName_}) {
@@ -224,7 +236,7 @@ private:
         }
         if (event.detail == NotifyAncestor || event.detail == NotifyNonlinear ||
             event.detail == NotifyInferior) {
-            const std::string title = Title(event.window);
+            const std::string title = KnownTitle(event.window);
             if (!title.empty()) Print("focus", event.window, title);
         }
     }
@@ -303,7 +315,7 @@ private:
         }
         if (data != nullptr) XFree(data);
         if (type == None) return;  // no window manager tells
-        Print("active", active, Title(active));
+        Print("active", active, KnownTitle(active));
     }
 
     static void Print(const char* what) { std::printf("%.3f %s\n", NowMs(), what); }
@@ -319,6 +331,7 @@ private:
     bool hasDamage_ = false;
     int damageEvent_ = 0, damageError_ = 0;
     std::map<Window, std::string> mapped_;
+    std::map<Window, std::string> known_;  // every titled window mapped so far
     std::map<Damage, Window> damages_;
 };
 

@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""desktop.table_faults against small watcher logs, one fault each: the
+judge of the desktop table's rows must see every fault it is there for,
+and none in a clean run. Usage: desktop_table_test.py"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+import desktop  # noqa: E402
+
+OLD, NEW = "0x100", "0x200"
+
+
+def page(window, at, names=("WM_NAME Form1", "_NET_WM_NAME Form1")):
+    return [f"{at} map {window} Form1"] + [f"{at} name {window} {n}" for n in names]
+
+
+def run(old_goes=4.0, focus_at=12.0, names=None, extra=(), third=False):
+    """A turn pressed at 100 ms: the new page mapped at 110, the old one
+    unmapped at 110 + old_goes, the focus on the new page at focus_at (None:
+    never), the new page closed at 400."""
+    lines = page(OLD, 0.0) + ["1.0 focus 0x100 Form1"]
+    lines += page(NEW, 110.0, names) if names else page(NEW, 110.0)
+    if third:
+        lines += page("0x300", 111.0)
+        lines += ["112.0 unmap 0x300 Form1"]
+    if focus_at is not None:
+        lines.append(f"{100.0 + focus_at} focus {NEW} Form1")
+    lines.append(f"{110.0 + old_goes} unmap {OLD} Form1")
+    lines += list(extra)
+    lines.append(f"400.0 unmap {NEW} Form1")
+    events = [line.split(" ", 3) for line in sorted(lines, key=lambda l: float(l.split()[0]))]
+    return events
+
+
+CASES = [
+    # name, events, what a fault must say (None: no fault at all)
+    ("a clean turn", run(), None),
+    ("the old page up 80 ms", run(old_goes=80.0), "two quiz windows at once for more than 50"),
+    ("the old page up 20 ms (over the median)", run(old_goes=20.0), "in the median turn"),
+    ("the focus 150 ms after the press", run(focus_at=150.0), "did not hold the focus"),
+    ("never the focus", run(focus_at=None), "did not hold the focus"),
+    ("the focus lost at once", run(extra=["130.0 focus 0x0 "]), "did not hold the focus"),
+    ("the window manager's visible name",
+     run(names=("WM_NAME Form1", "_NET_WM_NAME Form1", "_NET_WM_VISIBLE_NAME Form1 <2>")),
+     "_NET_WM_VISIBLE_NAME 'Form1 <2>'"),
+    ("no _NET_WM_NAME", run(names=("WM_NAME Form1",)), "no _NET_WM_NAME"),
+    ("a wrong WM_NAME", run(names=("WM_NAME Form2", "_NET_WM_NAME Form1")), "WM_NAME 'Form2'"),
+]
+
+
+def main():
+    failures = []
+    for name, events, expected in CASES:
+        faults = desktop.table_faults(events, [100.0])
+        if expected is None and faults:
+            failures.append(f"{name}: faults where there are none: {faults}")
+        elif expected is not None and not any(expected in fault for fault in faults):
+            failures.append(f"{name}: no fault saying {expected!r}, only {faults}")
+    # A third window for a moment: a fault only where no window manager is.
+    events = run(third=True)
+    if any("mapped at once" in f for f in desktop.table_faults(events, [100.0])):
+        failures.append("a third window counted against a window manager's desktop")
+    if not any("3 quiz windows" in f for f in desktop.table_faults(events, [100.0],
+                                                                    wm_present=False)):
+        failures.append("a third window not seen without a window manager")
+    # The figures of the row: the same turn, measured.
+    figures = desktop.table_figures(run(old_goes=30.0, focus_at=40.0), [100.0])
+    if (figures["turns"], round(figures["two_max"]), round(figures["focus_max"])) != (1, 30, 40):
+        failures.append(f"figures of a 30 ms overlap and 40 ms focus: {figures}")
+    for failure in failures:
+        print(f"FAILED: {failure}", file=sys.stderr)
+    if not failures:
+        print("ok: the desktop table's judge sees each fault, and none in a clean turn")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
