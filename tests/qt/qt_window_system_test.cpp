@@ -14,9 +14,11 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "qt_user.h"
 #include "window/form1.h"
@@ -488,16 +490,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "Option2"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-struct DoubleClickCase {
+// A burst of clicks at one place on the button, from page 0. A press's time
+// is given after the first press; DoubleClickTime stands for the platform's
+// double-click interval after the press before it.
+constexpr int DoubleClickTime = -1;
+
+struct MultiClickCase {
     const char* Name;
-    int SecondPressAfterMs;  // after the first press; -1: the double-click time
-    QPoint Moved;            // of the second click from the first
-    std::int16_t PageIndex;  // after both clicks, from page 0
+    std::vector<int> PressesAfterMs;  // of the clicks after the first
+    QPoint Moved;                     // of those clicks from the first
+    std::int16_t PageIndex;           // after all clicks
 };
 
-void PrintTo(const DoubleClickCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const MultiClickCase& c, std::ostream* out) { *out << c.Name; }
 
-class QtDoubleClick : public QtBackEnd, public testing::WithParamInterface<DoubleClickCase> {};
+class QtMultiClick : public QtBackEnd, public testing::WithParamInterface<MultiClickCase> {};
 
 // Sends a click with the given timestamps, as the platform would.
 void ClickAt(QWidget* widget, QPoint at, ulong pressed, ulong released)
@@ -512,39 +519,68 @@ void ClickAt(QWidget* widget, QPoint at, ulong pressed, ulong released)
     }
 }
 
-// The second click of a double click lands on the new page's button, at the
-// same place: within the double-click time and distance it is no press.
-TEST_P(QtDoubleClick, TheSecondClickOfADoubleClickIsNoPress)
+// The rest of a double or triple click lands on the new page's button, at
+// the same place: each click within the double-click time of the one before
+// and within its distance of the first is no press; one after that time, or
+// elsewhere, is a press of its own.
+TEST_P(QtMultiClick, TheTailOfTheTurningClickIsNoPress)
 {
-    const DoubleClickCase& c = GetParam();
+    const MultiClickCase& c = GetParam();
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    const ulong second =
-        static_cast<ulong>(c.SecondPressAfterMs < 0 ? interval : c.SecondPressAfterMs);
     Form1 form(ws);
     user.Play([&] {
         QWidget* first = ws.WindowOf(form);
         if (!QTest::qWaitForWindowActive(first)) return Next::Stop;
-        const ulong start = 1'000'000;
-        QWidget* button = Child(first, "Command1");
-        const QPoint at = button->rect().center();
-        ClickAt(button, at, start, start);
-        QWidget* next = Child(ws.WindowOf(form), "Command1");
-        ClickAt(next, at + c.Moved, start + second, start + second);
+        ulong time = 1'000'000;
+        const QPoint at = Child(first, "Command1")->rect().center();
+        ClickAt(Child(first, "Command1"), at, time, time + 5);
+        const ulong start = time;
+        for (const int after : c.PressesAfterMs) {
+            time = after == DoubleClickTime ? time + static_cast<ulong>(interval)
+                                            : start + static_cast<ulong>(after);
+            ClickAt(Child(ws.WindowOf(form), "Command1"), at + c.Moved, time, time + 5);
+        }
         return Next::Stop;
     });
     EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
     EXPECT_EQ(form.State().PageIndex, c.PageIndex);
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, QtDoubleClick,
-                         testing::Values(DoubleClickCase{"At0ms", 0, {}, 1},
-                                         DoubleClickCase{"At30ms", 30, {}, 1},
-                                         DoubleClickCase{"At80ms", 80, {}, 1},
-                                         DoubleClickCase{"At150ms", 150, {}, 1},
-                                         DoubleClickCase{"At250ms", 250, {}, 1},
-                                         DoubleClickCase{"AfterTheDoubleClickTime", -1, {}, 2},
-                                         DoubleClickCase{"ElsewhereOnTheButton", 30, {20, 0}, 2}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, QtMultiClick,
+    testing::Values(MultiClickCase{"DoubleAt0ms", {0}, {}, 1},
+                    MultiClickCase{"DoubleAt30ms", {30}, {}, 1},
+                    MultiClickCase{"DoubleAt150ms", {150}, {}, 1},
+                    MultiClickCase{"DoubleAt250ms", {250}, {}, 1},
+                    MultiClickCase{"DoubleAfterTheDoubleClickTime", {DoubleClickTime}, {}, 2},
+                    MultiClickCase{"DoubleElsewhereOnTheButton", {30}, {20, 0}, 2},
+                    MultiClickCase{"TripleAt30msApart", {30, 60}, {}, 1},
+                    // Each click within the interval of the one before, the
+                    // third well after the first's interval.
+                    MultiClickCase{"TripleAt250msApart", {250, 500}, {}, 1},
+                    MultiClickCase{"ThirdAfterTheDoubleClickTime", {30, DoubleClickTime}, {}, 2},
+                    MultiClickCase{"FourthAfterATripleClick", {30, 60, DoubleClickTime}, {}, 2}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Without a window manager nobody removes a window for the program: however
+// fast the pages turn, the old page and the new one are all there is, and
+// the new one is titled as designed as the desktop sees it.
+TEST_F(QtBackEnd, AtMostTwoWindowsThroughAWalk)
+{
+    Form1 form(ws);
+    qsizetype most = 0;
+    std::vector<QString> titles;
+    user.Play([&] {
+        QTest::mouseClick(Child(ws.WindowOf(form), "Command1"), Qt::LeftButton);
+        most = std::max(most, QGuiApplication::topLevelWindows().size());
+        titles.push_back(ws.WindowOf(form)->windowHandle()->title());
+        return form.State().PageIndex < 12 ? Next::Again : Next::Stop;
+    });
+    EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
+    EXPECT_EQ(form.State().PageIndex, 12);
+    EXPECT_LE(most, 2);
+    EXPECT_EQ(titles, std::vector<QString>(12, QStringLiteral("Form1")));
+}
 
 // ---- Screen readers ---------------------------------------------------
 

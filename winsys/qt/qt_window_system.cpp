@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleHints>
@@ -32,6 +33,7 @@
 
 #include "winsys/run_time_error.h"
 #include "winsys/twips.h"
+#include "x11_desktop.h"
 
 namespace winsys {
 
@@ -283,6 +285,10 @@ QtWindowSystem::QtWindowSystem()
     QAccessible::removeFactory(FormAccessibleFactory);
     QAccessible::installFactory(FormAccessibleFactory);
     gate_ = std::make_unique<InputGate>(*this);
+    if (X11Desktop::Available()) {
+        x11_ = std::make_unique<X11Desktop>([this](quintptr window) { OnViewable(window); });
+    }
+    rules_.SetLimits(CurrentMultiClickLimits());
 
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
@@ -296,6 +302,7 @@ QtWindowSystem::QtWindowSystem()
 QtWindowSystem::~QtWindowSystem()
 {
     gate_.reset();
+    x11_.reset();
     QAccessible::removeFactory(FormAccessibleFactory);
     for (auto& [form, window] : loaded_) {
         delete window.Window.data();
@@ -305,6 +312,10 @@ QtWindowSystem::~QtWindowSystem()
         delete unloaded.Window.data();
     }
     unloaded_.clear();
+    for (const QPointer<QWidget>& window : doomed_) {
+        delete window.data();
+    }
+    doomed_.clear();
     QApplication::removeTranslator(translator_.get());
     if (ownApplication_) {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -401,7 +412,9 @@ void QtWindowSystem::Load(Form& form)
             // A click that reaches an unloaded window's button in any way
             // (an accessibility action, a queued event) is not the form's.
             QObject::connect(button, &QPushButton::clicked, window, [this, &form, id, window] {
-                if (WindowOf(form) == window) Dispatch([&] { form.OnClick(id); });
+                if (WindowOf(form) != window) return;
+                const BusyWindow busy(busy_, window);
+                Dispatch([&] { form.OnClick(id); });
             });
         }
         loaded.Controls.emplace_back(widget);
@@ -455,14 +468,19 @@ void QtWindowSystem::Show(Form& form)
         return;
     }
     // A new window comes up on top with the focus by the window manager's
-    // own rule. Asking for it as well would make Qt ask once the window is
-    // mapped, which may come after the user has turned on to a page further:
-    // the window manager would then raise a window already unloaded.
+    // own rule; where that fails, TakeOver takes it once it is up.
+    // Asking before that would make Qt ask once the window is mapped, which
+    // may come after the user has turned on to a page further.
     Load(form);
     window = WindowOf(form);
+    if (x11_) {
+        window->winId();  // the native window, to watch before it is mapped
+        x11_->Watch(*window->windowHandle());
+        x11_->OfferNoResize(*window->windowHandle());
+    }
     window->show();
     if (QWindow* handle = window->windowHandle(); handle != nullptr && handle->isExposed()) {
-        Retire(&form, nullptr);
+        OnWindowUp(handle);
     }
 }
 
@@ -473,50 +491,112 @@ void QtWindowSystem::Unload(Form& form)
         return;
     }
     const QPointer<QWidget> window = found->second.Window;
+    const bool up = found->second.Up;
     loaded_.erase(found);
     if (!window) {
         return;
     }
-    // Cut off from the form now; off the screen once the next window is.
+    rules_.SetLimits(CurrentMultiClickLimits());
+    rules_.OnTurn();
+    SweepDoomed();
+    if (!up && x11_ && !x11_->HasWindowManager()) {
+        // Never up yet mapped (with no window manager the server maps it at
+        // once): with the page the user sees still there, it goes now, so
+        // that the next one makes no third window.
+        window->hide();
+        doomed_.emplace_back(window.data());
+        window->deleteLater();
+        return;
+    }
+    // Cut off from the form now; off the screen once the next window is up.
     // The window manager must not hand it the focus any more either, as it
     // would on a late request of its own (Qt asks once the window is mapped).
-    unloaded_.push_back({window, &form});
+    unloaded_.push_back({window, &form, up});
     if (QWindow* handle = window->windowHandle()) {
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     }
-    turningPress_ = lastInputByMouse_ ? lastPress_ : std::nullopt;
-    // A window that no new one follows goes when the event loop is back;
-    // one whose follower never shows, after a few seconds at most.
+    // A window that no new one follows goes when the event loop is back.
     QTimer::singleShot(0, gate_.get(), [this] { RetireAbandoned(); });
-    QTimer::singleShot(5000, gate_.get(), [this, window] { Retire(nullptr, window); });
 }
 
-// Hides the windows unloaded for `form`, or that one `window`, and deletes
-// them once control is back in the event loop (the click that unloaded one
-// may still be running on its button).
-void QtWindowSystem::Retire(const Form* form, const QWidget* window)
+// A window of `form` is up: the form's current one, or one unloaded before
+// it came up (the user turned on at once). The windows unloaded before it
+// leave the screen. Where one of them still holds the keyboard focus, the
+// focus goes to the window now up first (on X11 the program hands it over
+// itself, as the focused client may, and asks the window manager for the
+// activation with the user's latest time, so that no focus-stealing rule
+// keeps it on the old page): unmapping the focused window first would let
+// the focus fall back to the desktop, and keys with it.
+void QtWindowSystem::TakeOver(const Form* form, QWindow& up, std::size_t before, bool current)
 {
+    bool focused = false;
+    for (std::size_t i = 0; i < before && i < unloaded_.size(); ++i) {
+        const UnloadedWindow& unloaded = unloaded_[i];
+        if (unloaded.Of != form || !unloaded.Window) continue;
+        focused = focused || HoldsTheFocus(*unloaded.Window);
+    }
+    if (focused) {
+        if (x11_) x11_->HandFocus(up, latestInputTime_);
+        if (current) up.requestActivate();
+    }
+    Retire(form, before);
+}
+
+// Hides the windows unloaded for `form`, of the first `before` unloaded
+// ones, and deletes them: at once where no event of theirs is being
+// handled, else as soon as none is (at the next retirement, or once control
+// is back in the event loop: the click that unloaded one may still be
+// running on its button).
+void QtWindowSystem::Retire(const Form* form, std::size_t before)
+{
+    SweepDoomed();
     std::vector<UnloadedWindow> keep;
-    for (UnloadedWindow& unloaded : unloaded_) {
-        if (window != nullptr ? unloaded.Window != window : unloaded.Of != form) {
+    for (std::size_t i = 0; i < unloaded_.size(); ++i) {
+        UnloadedWindow& unloaded = unloaded_[i];
+        if (unloaded.Of != form || i >= before) {
             keep.push_back(unloaded);
-        } else if (unloaded.Window) {
-            unloaded.Window->hide();
-            unloaded.Window->deleteLater();
+        } else if (QWidget* window = unloaded.Window.data()) {
+            window->hide();
+            if (IsBusy(window)) {
+                window->deleteLater();
+                doomed_.emplace_back(window);
+            } else {
+                delete window;
+            }
         }
     }
     unloaded_ = std::move(keep);
 }
 
-// By the time a queued retirement runs the user may have turned on again:
-// the windows go only while the form's current window is on screen.
-void QtWindowSystem::RetireForShownWindow(const Form* form)
+// On X11 the server says: Qt learns of a focus change only once it has
+// read the event, and by then the window manager may have focused the
+// newest page.
+bool QtWindowSystem::HoldsTheFocus(const QWidget& window) const
 {
-    const QWidget* current = WindowOf(*form);
-    if (current != nullptr && current->windowHandle() != nullptr &&
-        current->windowHandle()->isExposed() && !HoldsTheFocus(form)) {
-        Retire(form, nullptr);
+    const QWindow* handle = window.windowHandle();
+    if (x11_) return handle != nullptr && x11_->HasFocus(*handle);
+    return &window == QApplication::activeWindow() ||
+           (handle != nullptr && handle == QGuiApplication::focusWindow());
+}
+
+bool QtWindowSystem::IsBusy(const QWidget* window) const
+{
+    return std::find(busy_.begin(), busy_.end(), window) != busy_.end();
+}
+
+// Deletes the hidden windows whose events are over.
+void QtWindowSystem::SweepDoomed()
+{
+    std::vector<QPointer<QWidget>> stillBusy;
+    for (const QPointer<QWidget>& window : doomed_) {
+        if (!window) continue;
+        if (IsBusy(window)) {
+            stillBusy.push_back(window);
+        } else {
+            delete window.data();
+        }
     }
+    doomed_ = std::move(stillBusy);
 }
 
 void QtWindowSystem::RetireAbandoned()
@@ -525,19 +605,85 @@ void QtWindowSystem::RetireAbandoned()
     for (const UnloadedWindow& unloaded : unloaded_) {
         if (WindowOf(*unloaded.Of) == nullptr) abandoned.push_back(unloaded.Of);
     }
-    for (const Form* form : abandoned) Retire(form, nullptr);
+    for (const Form* form : abandoned) Retire(form, unloaded_.size());
 }
+
+MultiClickLimits QtWindowSystem::CurrentMultiClickLimits()
+{
+    // Qt counts a click into a double click strictly within its interval.
+    const QStyleHints& hints = *QGuiApplication::styleHints();
+    return {.IntervalMs =
+                static_cast<std::uint32_t>(std::max(1, hints.mouseDoubleClickInterval()) - 1),
+            .Distance = static_cast<double>(hints.mouseDoubleClickDistance()),
+            .TouchDistance = static_cast<double>(hints.touchDoubleTapDistance())};
+}
+
+namespace {
+
+PointerEvent ToPointerEvent(const QMouseEvent& mouse)
+{
+    PointerKind kind = PointerKind::Mouse;
+    if (const QPointingDevice* device = mouse.pointingDevice()) {
+        switch (device->type()) {
+        case QInputDevice::DeviceType::TouchScreen:
+        case QInputDevice::DeviceType::TouchPad:
+            kind = PointerKind::Touch;
+            break;
+        case QInputDevice::DeviceType::Stylus:
+        case QInputDevice::DeviceType::Airbrush:
+            kind = PointerKind::Pen;
+            break;
+        default:
+            break;
+        }
+    }
+    const QPointF at = mouse.globalPosition();
+    return {.TimeMs = static_cast<std::uint32_t>(mouse.timestamp()),
+            .X = at.x(),
+            .Y = at.y(),
+            .Button = static_cast<int>(mouse.button()),
+            .Kind = kind};
+}
+
+bool SamePointerEvent(const PointerEvent& a, const PointerEvent& b)
+{
+    return a.TimeMs == b.TimeMs && a.X == b.X && a.Y == b.Y && a.Button == b.Button &&
+           a.Kind == b.Kind;
+}
+
+InputKind KindOf(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return InputKind::Key;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return InputKind::PointerPress;
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+    case QEvent::TabletRelease:
+        return InputKind::PointerRelease;
+    case QEvent::MouseMove:
+    case QEvent::TouchUpdate:
+    case QEvent::TabletMove:
+        return InputKind::PointerMotion;
+    case QEvent::Wheel:
+        return InputKind::Wheel;
+    default:
+        return InputKind::Other;
+    }
+}
+
+}  // namespace
 
 // Every event passes here first; true means it is eaten.
 bool QtWindowSystem::OnEvent(QObject* receiver, QEvent* event)
 {
     if (event->type() == QEvent::Expose) {
-        OnExposed(receiver);
-        return false;
-    }
-    if (event->type() == QEvent::WindowActivate) {
-        OnActivated(receiver);
-        return false;
+        return OnExposed(receiver, event);
     }
     if (event->type() == QEvent::FocusIn && receiver->isWidgetType()) {
         // Qt drops the focus marker whenever the focus arrives other than by
@@ -548,129 +694,139 @@ bool QtWindowSystem::OnEvent(QObject* receiver, QEvent* event)
     if (!event->isInputEvent() || !receiver->isWidgetType()) {
         return false;
     }
+    const InputKind kind = KindOf(*event);
+    if (kind == InputKind::Key || kind == InputKind::PointerPress ||
+        kind == InputKind::PointerRelease) {
+        // The user's latest event time, which the X server stamped.
+        const auto stamp = static_cast<quint32>(static_cast<QInputEvent*>(event)->timestamp());
+        if (stamp != 0) latestInputTime_ = stamp;
+    }
+    const bool pressed = OnTurnRules(event);
     const QWidget* window = static_cast<QWidget*>(receiver)->window();
     for (const UnloadedWindow& unloaded : unloaded_) {
         if (unloaded.Window == window) return OnUnloadedWindowInput(unloaded, event);
     }
-    if (IsSecondClickOfTurn(event)) {
-        return true;
+    // Hidden on its way out: nothing of it is anyone's any more.
+    for (const QPointer<QWidget>& doomed : doomed_) {
+        if (doomed == window) return true;
     }
+    return !pressed;
+}
+
+// Feeds a press, release or key to the rules of the turn, wherever it
+// landed: a click of a multi-click that comes down on a window just
+// unloaded belongs to the chain as much as one on the new page. False when
+// the rules drop it. A mouse event that a widget passes on to its parent
+// reaches here again, as does the double click Qt sends after the press
+// that made it: each counts once.
+bool QtWindowSystem::OnTurnRules(QEvent* event)
+{
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        lastPress_ = TurningPress{mouse->timestamp(), static_cast<int>(mouse->button()),
-                                  mouse->globalPosition()};
-        lastInputByMouse_ = true;
-        break;
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        const bool press = event->type() != QEvent::MouseButtonRelease;
+        const PointerEvent pointer = ToPointerEvent(*static_cast<QMouseEvent*>(event));
+        if (!lastRuled_ || lastRuled_->Press != press ||
+            !SamePointerEvent(lastRuled_->Event, pointer)) {
+            const InputVerdict verdict = press ? rules_.OnPress(pointer) : rules_.OnRelease(pointer);
+            lastRuled_ = RuledPointer{pointer, press, verdict == InputVerdict::Deliver};
+        }
+        return lastRuled_->Delivered;
     }
-    case QEvent::MouseButtonRelease:
-        lastInputByMouse_ = true;
-        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        lastInputByMouse_ = false;
-        break;
+        rules_.OnKey();
+        return true;
     default:
-        break;
+        return true;
     }
-    return false;
 }
 
 // Keys still typed at an unloaded window go on to the form's new window,
 // where the user now is; nothing else of it reaches the program.
 bool QtWindowSystem::OnUnloadedWindowInput(const UnloadedWindow& unloaded, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+    if (TurnInputRules::ForUnloadedWindow(KindOf(*event)) != InputVerdict::ForwardToPage) {
         return true;
     }
     if (QWidget* next = WindowOf(*unloaded.Of)) {
         QWidget* target = next->focusWidget() != nullptr ? next->focusWidget() : next;
         const std::unique_ptr<QEvent> copy(event->clone());
+        const BusyWindow busy(busy_, unloaded.Window.data());
         QCoreApplication::sendEvent(target, copy.get());
     }
     return true;
 }
 
-// The second click of a double click whose first click turned the page:
-// its press comes within the double-click time and distance of the first
-// one's, with the same button. It and its release are eaten; a press after
-// that time, or elsewhere, is a press of its own.
-bool QtWindowSystem::IsSecondClickOfTurn(QEvent* event)
+// Wherever Qt reports a form's window exposed (the platforms without an X
+// server, and X11 where the window is not covered), it is up: once it has
+// drawn its first frame, which it does while it handles the event (on
+// Wayland the compositor shows the window from that frame on), the windows
+// it replaces may go.
+bool QtWindowSystem::OnExposed(QObject* receiver, QEvent* event)
 {
-    const auto* mouse = dynamic_cast<QMouseEvent*>(event);
-    if (mouse == nullptr) {
+    auto* exposed = qobject_cast<QWindow*>(receiver);
+    if (exposed == nullptr || exposed == delivering_ || !exposed->isExposed() ||
+        !IsFormWindow(*exposed)) {
         return false;
     }
-    const int button = static_cast<int>(mouse->button());
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        if (swallowedButton_ != 0 && button == swallowedButton_) return true;
-        if (!turningPress_ || turningPress_->Button != button) return false;
-        const TurningPress first = *turningPress_;
-        turningPress_.reset();
-        const QStyleHints& hints = *QGuiApplication::styleHints();
-        const quint64 now = mouse->timestamp();
-        const auto interval = static_cast<quint64>(hints.mouseDoubleClickInterval());
-        if (now < first.Timestamp || now - first.Timestamp >= interval) return false;
-        const QPointF moved = mouse->globalPosition() - first.Position;
-        if (moved.manhattanLength() > hints.mouseDoubleClickDistance()) return false;
-        swallowedButton_ = button;
-        return true;
+    delivering_ = exposed;
+    QCoreApplication::sendEvent(exposed, event);
+    delivering_ = nullptr;
+    OnWindowUp(exposed);
+    return true;
+}
+
+bool QtWindowSystem::IsFormWindow(const QWindow& window) const
+{
+    for (const auto& [form, loaded] : loaded_) {
+        if (loaded.Window && loaded.Window->windowHandle() == &window) return true;
     }
-    case QEvent::MouseButtonRelease:
-        if (swallowedButton_ == 0 || button != swallowedButton_) return false;
-        swallowedButton_ = 0;
-        return true;
-    default:
-        return false;
+    for (const UnloadedWindow& unloaded : unloaded_) {
+        if (unloaded.Window && unloaded.Window->windowHandle() == &window) return true;
+    }
+    return false;
+}
+
+// On X11 the page is up as it turns viewable: the window manager may have
+// mapped it below the old page, where it gets no Expose until that goes.
+void QtWindowSystem::OnViewable(quintptr native)
+{
+    for (const auto& [form, loaded] : loaded_) {
+        QWindow* handle = loaded.Window ? loaded.Window->windowHandle() : nullptr;
+        if (handle != nullptr && handle->handle() != nullptr && handle->winId() == native) {
+            OnWindowUp(handle);
+            return;
+        }
     }
 }
 
-// The unloaded windows go once the window that replaced them is exposed:
-// its first frame is drawn while the event is handled, before the queued
-// retirement runs. While an unloaded window still has the focus, they wait
-// until the new one has it too: unmapping the focused window first would
-// let the focus fall back to the desktop, and keys with it.
-void QtWindowSystem::OnExposed(QObject* receiver)
+void QtWindowSystem::OnWindowUp(QWindow* window)
 {
-    auto* exposed = qobject_cast<QWindow*>(receiver);
-    if (exposed == nullptr || !exposed->isExposed() || unloaded_.empty()) {
-        return;
+    for (auto& [form, loaded] : loaded_) {
+        if (loaded.Window && loaded.Window->windowHandle() == window) {
+            loaded.Up = true;
+            // With no window manager nobody gives the program's first window
+            // the focus it would get on any desktop.
+            if (!anyUp_ && x11_ && !x11_->HasWindowManager()) {
+                x11_->HandFocus(*window, latestInputTime_);
+            }
+            anyUp_ = true;
+            TakeOver(form, *window, unloaded_.size(), true);
+            return;
+        }
     }
-    for (const auto& [form, loaded] : loaded_) {
-        if (loaded.Window && loaded.Window->windowHandle() == exposed) {
-            if (!HoldsTheFocus(form)) {
-                QTimer::singleShot(0, gate_.get(),
-                                   [this, form = form] { RetireForShownWindow(form); });
+    for (std::size_t i = 0; i < unloaded_.size(); ++i) {
+        UnloadedWindow& unloaded = unloaded_[i];
+        if (unloaded.Window && unloaded.Window->windowHandle() == window) {
+            if (!unloaded.Up) {
+                unloaded.Up = true;
+                TakeOver(unloaded.Of, *window, i, false);
             }
             return;
         }
     }
-}
-
-void QtWindowSystem::OnActivated(QObject* receiver)
-{
-    if (unloaded_.empty()) {
-        return;
-    }
-    for (const auto& [form, loaded] : loaded_) {
-        QWindow* handle = loaded.Window ? loaded.Window->windowHandle() : nullptr;
-        if (loaded.Window == receiver && handle != nullptr && handle->isExposed()) {
-            QTimer::singleShot(0, gate_.get(), [this, form = form] { RetireForShownWindow(form); });
-            return;
-        }
-    }
-}
-
-bool QtWindowSystem::HoldsTheFocus(const Form* form) const
-{
-    const QWidget* active = QApplication::activeWindow();
-    for (const UnloadedWindow& unloaded : unloaded_) {
-        if (unloaded.Of == form && unloaded.Window && unloaded.Window == active) return true;
-    }
-    return false;
 }
 
 bool QtWindowSystem::OnUserClose(Form& form, const QWidget* window)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointF>
 #include <QPointer>
 #include <QtGlobal>
 #include <map>
@@ -8,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "winsys/input_rules.h"
 #include "winsys/window_system.h"
 
 class QApplication;
@@ -15,8 +15,11 @@ class QEvent;
 class QObject;
 class QTranslator;
 class QWidget;
+class QWindow;
 
 namespace winsys {
+
+class X11Desktop;
 
 // Exit status when no window can be opened: no display, or the toolkit
 // found no platform to draw on.
@@ -25,13 +28,30 @@ inline constexpr int NoDisplayExitStatus = 2;
 // The window system over Qt 6 Widgets: one top-level widget per load, built
 // from the design in logical pixels (Qt scales them for high-DPI screens).
 //
+//  [x] Load: Load() builds window and controls from the design, runs OnLoad,
+//      then Show displays; FormWindow is fixed in size, placed by the design.
+//  [x] Nothing is chosen on arrival: the first focus is set by setFocus,
+//      which never checks a QRadioButton.
+//  [x] The keyboard of a dialog: CommandButton (Enter, once per press),
+//      OptionButton (arrows round the group); the focus marker is kept on.
+//  [x] OnClick: QPushButton::clicked of the form's current window only.
+//  [x] The page turn: the unloaded window stays up until the new one is
+//      viewable (X11) or exposed; then, where the old one held the keyboard
+//      focus, the new one takes it (handed over and asked for with the
+//      user's latest time), and the old one is hidden at once.
+//  [x] The input rules: every press, release and key goes through
+//      TurnInputRules, those reaching an unloaded window included.
+//  [x] Option state: QRadioButton::isChecked as -1 / 0.
+//  [x] One error path: Dispatch wraps every call into the program.
+//  [x] Status 0 only from the user's close of the last window.
+//  [x] Screen readers: the window's accessible description is the page text.
+//
 // A page turn unloads a window from inside its own click and loads the next
 // one. The unloaded window is out of the program's reach at once: no input
 // it still receives reaches the form (keys typed at it go on to the form's
-// new window), yet it stays on screen until the new window has been exposed,
-// so that the desktop is never without the quiz and the window manager hands
-// the focus straight from the old window to the new one. The second click of
-// a double click that turned the page is not a press on the new page.
+// new window), yet it stays on screen until the new window is up, so that
+// the desktop is never without the quiz. The rest of a double or triple
+// click that turned the page is not a press on the new page.
 class QtWindowSystem final : public WindowSystem {
 public:
     // Uses the running QApplication, or creates one that is handed only the
@@ -54,30 +74,45 @@ private:
     struct LoadedWindow {
         QPointer<QWidget> Window;
         std::vector<QPointer<QWidget>> Controls;  // indexed by ControlId
+        bool Up = false;  // it has been on the screen
     };
     // A window unloaded while it may still be on screen.
     struct UnloadedWindow {
         QPointer<QWidget> Window;
         const Form* Of;
+        bool Up;  // it has been on the screen
     };
-    // The press that began the click that turned the page.
-    struct TurningPress {
-        quint64 Timestamp;
-        int Button;
-        QPointF Position;  // global
+    // Marks a window whose event is being handled, while it lasts.
+    class BusyWindow {
+    public:
+        BusyWindow(std::vector<const QWidget*>& busy, const QWidget* window) : busy_(busy)
+        {
+            busy_.push_back(window);
+        }
+        ~BusyWindow() { busy_.pop_back(); }
+        BusyWindow(const BusyWindow&) = delete;
+        BusyWindow& operator=(const BusyWindow&) = delete;
+
+    private:
+        std::vector<const QWidget*>& busy_;
     };
     class InputGate;
 
     void Load(Form& form);
     bool OnEvent(QObject* receiver, QEvent* event);
+    bool OnTurnRules(QEvent* event);
     bool OnUnloadedWindowInput(const UnloadedWindow& unloaded, QEvent* event);
-    bool IsSecondClickOfTurn(QEvent* event);
-    void OnExposed(QObject* window);
-    void OnActivated(QObject* window);
-    bool HoldsTheFocus(const Form* form) const;
-    void Retire(const Form* form, const QWidget* window);
-    void RetireForShownWindow(const Form* form);
+    bool OnExposed(QObject* receiver, QEvent* event);
+    bool IsFormWindow(const QWindow& window) const;
+    void OnViewable(quintptr native);
+    void OnWindowUp(QWindow* window);
+    void TakeOver(const Form* form, QWindow& up, std::size_t before, bool current);
+    void Retire(const Form* form, std::size_t before);
     void RetireAbandoned();
+    bool HoldsTheFocus(const QWidget& window) const;
+    bool IsBusy(const QWidget* window) const;
+    void SweepDoomed();
+    static MultiClickLimits CurrentMultiClickLimits();
     void SetLabelText(QWidget& label, std::u16string_view text);
     QWidget& ControlOf(Form& form, ControlId control);
     template <class Event>
@@ -92,12 +127,20 @@ private:
     std::map<const Form*, LoadedWindow> loaded_;
     std::vector<UnloadedWindow> unloaded_;
     std::unique_ptr<InputGate> gate_;
-    // Of input that reached a loaded window: the last mouse press, and
-    // whether the mouse (not the keyboard) gave the last input.
-    std::optional<TurningPress> lastPress_;
-    bool lastInputByMouse_ = false;
-    std::optional<TurningPress> turningPress_;
-    int swallowedButton_ = 0;  // the button whose second click is being eaten
+    std::unique_ptr<X11Desktop> x11_;  // on X11 only
+    TurnInputRules rules_;
+    // The last press or release fed to the rules, and what they said.
+    struct RuledPointer {
+        PointerEvent Event;
+        bool Press;
+        bool Delivered;
+    };
+    std::optional<RuledPointer> lastRuled_;
+    quint32 latestInputTime_ = 0;         // of a key or button, as stamped
+    std::vector<const QWidget*> busy_;  // windows whose event is being handled
+    std::vector<QPointer<QWidget>> doomed_;  // hidden, deleted once not busy
+    QWindow* delivering_ = nullptr;  // its Expose is being handled
+    bool anyUp_ = false;       // a window of the program has been on screen
     bool ended_ = false;       // a run-time error has been reported
 };
 

@@ -1,0 +1,146 @@
+#include "x11_desktop.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace winsys {
+
+namespace {
+
+xcb_connection_t* Connection()
+{
+    const auto* x11 = qGuiApp == nullptr ? nullptr
+                                         : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 == nullptr ? nullptr : x11->connection();
+}
+
+// The server's focus window, or XCB_NONE when it cannot tell (or the focus
+// is None or PointerRoot, which are no window).
+xcb_window_t FocusWindow(xcb_connection_t* connection)
+{
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (reply == nullptr) return XCB_NONE;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    return focus == XCB_INPUT_FOCUS_POINTER_ROOT ? XCB_NONE : focus;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    if (reply == nullptr) return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+// The Motif window manager hints, as every X11 window manager reads them.
+struct MotifHints {
+    std::uint32_t Flags;
+    std::uint32_t Functions;
+    std::uint32_t Decorations;
+    std::int32_t InputMode;
+    std::uint32_t Status;
+};
+constexpr std::uint32_t HasFunctions = 1, HasDecorations = 2;
+constexpr std::uint32_t Move = 4, Minimize = 8, Close = 32;
+constexpr std::uint32_t Border = 2, Title = 8, Menu = 16, MinimizeButton = 32;
+
+}  // namespace
+
+X11Desktop::X11Desktop(std::function<void(quintptr window)> onViewable)
+    : onViewable_(std::move(onViewable))
+{
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11Desktop::~X11Desktop()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+}
+
+bool X11Desktop::Available() { return Connection() != nullptr; }
+
+// Visibility events come when a window turns viewable, obscured or not; Qt
+// selects none, so they are added to the events it selects.
+void X11Desktop::Watch(const QWindow& window) const
+{
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window.handle() == nullptr) return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, id), nullptr);
+    if (attributes == nullptr) return;
+    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    std::free(attributes);
+    xcb_change_window_attributes(connection, id, XCB_CW_EVENT_MASK, &mask);
+}
+
+void X11Desktop::OfferNoResize(const QWindow& window) const
+{
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window.handle() == nullptr) return;
+    const xcb_atom_t atom = Atom(connection, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE) return;
+    const MotifHints hints{HasFunctions | HasDecorations, Move | Minimize | Close,
+                           Border | Title | Menu | MinimizeButton, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                        atom, atom, 32, 5, &hints);
+}
+
+bool X11Desktop::HasWindowManager() const
+{
+    xcb_connection_t* connection = Connection();
+    const xcb_screen_t* screen =
+        connection == nullptr ? nullptr : xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen == nullptr) return false;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, screen->root), nullptr);
+    if (attributes == nullptr) return false;
+    const bool redirected = (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+    std::free(attributes);
+    return redirected;
+}
+
+bool X11Desktop::HasFocus(const QWindow& window) const
+{
+    xcb_connection_t* connection = Connection();
+    return connection != nullptr && window.handle() != nullptr &&
+           FocusWindow(connection) == static_cast<xcb_window_t>(window.winId());
+}
+
+bool X11Desktop::HandFocus(const QWindow& to, quint32 time) const
+{
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || to.handle() == nullptr) return false;
+    const auto window = static_cast<xcb_window_t>(to.winId());
+    // The reply of the focus query comes after the server has done the
+    // request before it: then it tells whether the time was accepted.
+    for (const xcb_timestamp_t stamp : {xcb_timestamp_t{time}, xcb_timestamp_t{XCB_CURRENT_TIME}}) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, stamp);
+        if (FocusWindow(connection) == window) return true;
+    }
+    return false;
+}
+
+bool X11Desktop::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_VISIBILITY_NOTIFY) {
+        onViewable_(reinterpret_cast<const xcb_visibility_notify_event_t*>(event)->window);
+    }
+    return false;
+}
+
+}  // namespace winsys
