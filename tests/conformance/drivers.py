@@ -144,14 +144,15 @@ class TermDriver:
         self.closed = False  # the program has closed the terminal
         self.read_to_prompt()
 
-    def read_to_prompt(self):
-        """Reads until the prompt asks for the next line, or the program ends;
-        updates the window as the lines show it."""
+    def read_to_prompt(self, prompts=1):
+        """Reads until the prompt has asked for `prompts` more lines (one for
+        each line typed), or the program ends; updates the window as the
+        lines show it."""
         deadline = time.monotonic() + PATIENCE_SECONDS
         raw = b""
         while True:
             text = raw.decode("utf-8", errors="replace")
-            if text.endswith(self.PROMPT):
+            if text.endswith(self.PROMPT) and text.count("\n" + self.PROMPT) >= prompts:
                 break
             if time.monotonic() > deadline:
                 raise Failure(f"quiz-text never asked for a line; it showed {text[-500:]!r}")
@@ -195,7 +196,7 @@ class TermDriver:
         if self.ended is not None:
             return
         os.write(self.master, text.encode("utf-8"))
-        self.read_to_prompt()
+        self.read_to_prompt(prompts=text.count("\n"))
         if self.closed or self.process.poll() is not None:
             self.finish()
 
