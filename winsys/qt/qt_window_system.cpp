@@ -312,8 +312,8 @@ QtWindowSystem::~QtWindowSystem()
         delete unloaded.Window.data();
     }
     unloaded_.clear();
-    for (const QPointer<QWidget>& window : doomed_) {
-        delete window.data();
+    for (UnloadedWindow& doomed : doomed_) {
+        delete doomed.Window.data();
     }
     doomed_.clear();
     QApplication::removeTranslator(translator_.get());
@@ -504,7 +504,7 @@ void QtWindowSystem::Unload(Form& form)
         // once): with the page the user sees still there, it goes now, so
         // that the next one makes no third window.
         window->hide();
-        doomed_.emplace_back(window.data());
+        doomed_.push_back({window, &form, false});
         window->deleteLater();
         return;
     }
@@ -543,10 +543,10 @@ void QtWindowSystem::TakeOver(const Form* form, QWindow& up, std::size_t before,
 }
 
 // Hides the windows unloaded for `form`, of the first `before` unloaded
-// ones, and deletes them: at once where no event of theirs is being
-// handled, else as soon as none is (at the next retirement, or once control
-// is back in the event loop: the click that unloaded one may still be
-// running on its button).
+// ones, and deletes them once control is back in the event loop: the click
+// that unloaded one may still be running on its button, and on Wayland the
+// toolkit may still be dispatching events to its surface (deleting it
+// there and then aborted the program).
 void QtWindowSystem::Retire(const Form* form, std::size_t before)
 {
     SweepDoomed();
@@ -557,12 +557,8 @@ void QtWindowSystem::Retire(const Form* form, std::size_t before)
             keep.push_back(unloaded);
         } else if (QWidget* window = unloaded.Window.data()) {
             window->hide();
-            if (IsBusy(window)) {
-                window->deleteLater();
-                doomed_.emplace_back(window);
-            } else {
-                delete window;
-            }
+            window->deleteLater();
+            doomed_.push_back({window, unloaded.Of, unloaded.Up});
         }
     }
     unloaded_ = std::move(keep);
@@ -584,19 +580,14 @@ bool QtWindowSystem::IsBusy(const QWidget* window) const
     return std::find(busy_.begin(), busy_.end(), window) != busy_.end();
 }
 
-// Deletes the hidden windows whose events are over.
+// Forgets the hidden windows whose deferred delete has run.
 void QtWindowSystem::SweepDoomed()
 {
-    std::vector<QPointer<QWidget>> stillBusy;
-    for (const QPointer<QWidget>& window : doomed_) {
-        if (!window) continue;
-        if (IsBusy(window)) {
-            stillBusy.push_back(window);
-        } else {
-            delete window.data();
-        }
+    std::vector<UnloadedWindow> waiting;
+    for (const UnloadedWindow& doomed : doomed_) {
+        if (doomed.Window) waiting.push_back(doomed);  // its deferred delete is to come
     }
-    doomed_ = std::move(stillBusy);
+    doomed_ = std::move(waiting);
 }
 
 void QtWindowSystem::RetireAbandoned()
@@ -612,10 +603,10 @@ MultiClickLimits QtWindowSystem::CurrentMultiClickLimits()
 {
     // Qt counts a click into a double click strictly within its interval.
     const QStyleHints& hints = *QGuiApplication::styleHints();
-    return {.IntervalMs =
-                static_cast<std::uint32_t>(std::max(1, hints.mouseDoubleClickInterval()) - 1),
-            .Distance = static_cast<double>(hints.mouseDoubleClickDistance()),
-            .TouchDistance = static_cast<double>(hints.touchDoubleTapDistance())};
+    return {
+        .IntervalMs = static_cast<std::uint32_t>(std::max(1, hints.mouseDoubleClickInterval()) - 1),
+        .Distance = static_cast<double>(hints.mouseDoubleClickDistance()),
+        .TouchDistance = static_cast<double>(hints.touchDoubleTapDistance())};
 }
 
 namespace {
@@ -706,9 +697,10 @@ bool QtWindowSystem::OnEvent(QObject* receiver, QEvent* event)
     for (const UnloadedWindow& unloaded : unloaded_) {
         if (unloaded.Window == window) return OnUnloadedWindowInput(unloaded, event);
     }
-    // Hidden on its way out: nothing of it is anyone's any more.
-    for (const QPointer<QWidget>& doomed : doomed_) {
-        if (doomed == window) return true;
+    // Hidden on its way out: a key still typed at it goes on as to any
+    // unloaded window; nothing else of it is anyone's any more.
+    for (const UnloadedWindow& doomed : doomed_) {
+        if (doomed.Window == window) return OnUnloadedWindowInput(doomed, event);
     }
     return !pressed;
 }
@@ -729,7 +721,8 @@ bool QtWindowSystem::OnTurnRules(QEvent* event)
         const PointerEvent pointer = ToPointerEvent(*static_cast<QMouseEvent*>(event));
         if (!lastRuled_ || lastRuled_->Press != press ||
             !SamePointerEvent(lastRuled_->Event, pointer)) {
-            const InputVerdict verdict = press ? rules_.OnPress(pointer) : rules_.OnRelease(pointer);
+            const InputVerdict verdict =
+                press ? rules_.OnPress(pointer) : rules_.OnRelease(pointer);
             lastRuled_ = RuledPointer{pointer, press, verdict == InputVerdict::Deliver};
         }
         return lastRuled_->Delivered;

@@ -74,7 +74,7 @@ private:
     struct LoadedWindow {
         QPointer<QWidget> Window;
         std::vector<QPointer<QWidget>> Controls;  // indexed by ControlId
-        bool Up = false;  // it has been on the screen
+        bool Up = false;                          // it has been on the screen
     };
     // A window unloaded while it may still be on screen.
     struct UnloadedWindow {
@@ -137,11 +137,11 @@ private:
     };
     std::optional<RuledPointer> lastRuled_;
     quint32 latestInputTime_ = 0;         // of a key or button, as stamped
-    std::vector<const QWidget*> busy_;  // windows whose event is being handled
-    std::vector<QPointer<QWidget>> doomed_;  // hidden, deleted once not busy
-    QWindow* delivering_ = nullptr;  // its Expose is being handled
-    bool anyUp_ = false;       // a window of the program has been on screen
-    bool ended_ = false;       // a run-time error has been reported
+    std::vector<const QWidget*> busy_;    // windows whose event is being handled
+    std::vector<UnloadedWindow> doomed_;  // hidden, deleted once not busy
+    QWindow* delivering_ = nullptr;       // its Expose is being handled
+    bool anyUp_ = false;                  // a window of the program has been on screen
+    bool ended_ = false;                  // a run-time error has been reported
 };
 
 }  // namespace winsys
