@@ -261,13 +261,18 @@ mergeInto(LibraryManager.library, {
       quizDom.desktop.appendChild(record.root);
       quizEnter(record);
     } else if (record.adopted && !record.entered) {
-      // A screen reader takes no notice of the focus while the page loads
-      // (Orca in Firefox): the page's own window takes it once it has
+      // A screen reader takes no notice of the focus while the page loads,
+      // and reads the loaded page (its load, its landmarks) before anything
+      // else: Orca passes over a focus that moves while it does so. The
+      // page's own window takes the focus a moment after the page has
       // loaded, unless the user has already put the focus in it.
       var enter = function () {
-        if (quizDom.windows[handle] === record && !record.root.contains(document.activeElement)) {
-          quizEnter(record);
-        }
+        setTimeout(function () {
+          if (quizDom.windows[handle] === record &&
+              !record.root.contains(document.activeElement)) {
+            quizEnter(record);
+          }
+        }, 1000);
       };
       if (document.readyState === 'complete') enter();
       else addEventListener('load', enter, {once: true});
