@@ -3,7 +3,7 @@
 reader runs, and checks from Orca's debug log what it speaks: on every page
 the window's title "Form1" and the page's text (each question before its
 focused option), the score, and once the close box ends the run, the page's
-notice that the quiz has ended. The same walk and log reading as the desktop
+notice that the quiz has ended. Orca's log is read as in the desktop
 program's Orca test (tests/desktop/screen_reader_test.py). Run by
 with_atspi_session.sh --screen-reader with open_in_browser.py as its program;
 exits 77 (skipped) when the browser $QUIZ_WEB_ENGINE names is not installed."""
