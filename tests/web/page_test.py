@@ -461,7 +461,10 @@ def test_accessibility(driver, server, args):
     focus = driver.execute_script("return quizFocus")
     for index, handle in enumerate(handles):
         first = ["button"] if index < 2 else [] if index == 12 else ["option"]
-        got = [target for window, target in focus if window == handle][:2]
+        # The first window takes the focus anew once the loaded page has
+        # been read: a repeat of the same target is one arrival.
+        got = [target for window, target in focus if window == handle]
+        got = [target for i, target in enumerate(got) if i == 0 or got[i - 1] != target][:2]
         check(got == ["window"] + first, f"page {index}: the focus went to {got}")
     close_and_check_end(driver)
     browser.wait(driver, lambda d: d.execute_script("return document.activeElement.id")

@@ -3,7 +3,7 @@
 reader runs, and checks from Orca's debug log what it speaks: on every page
 the window's title "Form1" and the page's text (each question before its
 focused option), the score, and once the close box ends the run, the page's
-notice that the quiz has ended. The same walk and log reading as the desktop
+notice that the quiz has ended. Orca's log is read as in the desktop
 program's Orca test (tests/desktop/screen_reader_test.py). Run by
 with_atspi_session.sh --screen-reader with open_in_browser.py as its program;
 exits 77 (skipped) when the browser $QUIZ_WEB_ENGINE names is not installed."""
@@ -18,19 +18,52 @@ from quiz_pages import INTRODUCTION, QUESTIONS, RESULT, WELCOME  # noqa: E402
 
 BROWSERS = {"chromium": "/usr/bin/chromium", "firefox": "/usr/bin/firefox-esr"}
 ENDED = "测试已结束。"
-# A browser settles a while after its page is spoken (its window's title, the
-# page's load): the first key waits for Orca to be this long quiet, for a key
-# that comes sooner can miss the page. Pacing only, never a figure checked.
-QUIET_SECONDS = 1.5
+RESTART = "重新开始"
 
 
-def wait_quiet():
+def said_from(utterances, name):
+    """The index of the first utterance that starts with name, the way Orca
+    speaks a control that takes the focus; -1 when there is none."""
+    name = orca.plain(name)
+    return next((i for i, text in enumerate(utterances) if text.startswith(name)), -1)
+
+
+def wait_said(since, name, what):
+    """Waits until Orca speaks name at the start of an utterance after the
+    first `since` utterances; returns all utterances then."""
+    return wait_for(lambda heard: said_from(heard, name) >= 0, since, [name], what)
+
+
+def wait_page(since, text, control, what, description=None):
+    """Waits until, after the first `since` utterances, Orca speaks "Form1"
+    and the page's text (for text None: nothing), then the focused control
+    (None: none) in an utterance of its own, with description after its
+    name; returns all utterances then. The control has to come after the
+    page's text: the window's description holds the options' names too."""
+    def heard_all(heard):
+        at = 0
+        if text is not None:
+            at = next((i + 1 for i in range(len(heard))
+                       if orca.spoken_in_order(heard[:i + 1], ["Form1", text])), -1)
+            if at < 0:
+                return False
+        if control is None:
+            return True
+        first = said_from(heard[at:], control)
+        return first >= 0 and (description is None or
+                               orca.spoken_in_order(heard[at + first:], [control, description]))
+    wanted = [t for t in ("Form1" if text else None, text, control, description) if t]
+    return wait_for(heard_all, since, wanted, what)
+
+
+def wait_for(heard_all, since, wanted, what):
     deadline = time.monotonic() + orca.PATIENCE_SECONDS
-    heard, since = len(orca.spoken()), time.monotonic()
-    while time.monotonic() < deadline and time.monotonic() - since < QUIET_SECONDS:
+    while time.monotonic() < deadline:
+        utterances = orca.spoken()
+        if heard_all(utterances[since:]):
+            return utterances
         time.sleep(0.1)
-        if len(orca.spoken()) != heard:
-            heard, since = len(orca.spoken()), time.monotonic()
+    raise orca.Failure(f"{what}: Orca did not speak {wanted}; it spoke {orca.spoken()[since:]}")
 
 
 def main():
@@ -38,34 +71,36 @@ def main():
     if not os.access(BROWSERS[engine], os.X_OK):
         print(f"skipped: {BROWSERS[engine]} is not installed", file=sys.stderr)
         return 77
-    # As on the desktop, Space presses the focused button, and on a question
-    # the focus starts on option A, Space chooses it and Tab goes on to the
-    # button. A page is read in Orca's browse mode, where Down moves Orca's
-    # own cursor: the walk moves it to the option it wants, and Space there
-    # chooses that one. On the result page Tab reaches the close box, and
-    # Space on it ends the run.
-    pages = [("introduction", ["Form1", INTRODUCTION, "开始使用"], [("space", None)]),
-             ("welcome", ["Form1", WELCOME, "开始测试"], [("space", None)])]
+    # The walk of a keyboard user of Orca. Each window is a dialog that
+    # takes the focus on arrival, so Orca speaks its title and text, and a
+    # moment later its first control takes it, which Orca speaks next. A
+    # radio button is no widget of Orca's focus mode, so on a question Orca
+    # stays in browse mode: Down moves Orca's cursor to the next option, and
+    # Space chooses the option under it. Tab goes on to the button, Space
+    # presses it. The result page has no control of its own: Tab reaches the
+    # close box, and Space on it ends the run, whose notice describes the
+    # restart button that takes the focus.
+    pages = [("introduction", INTRODUCTION, "开始使用", [("space", None)]),
+             ("welcome", WELCOME, "开始测试", [("space", None)])]
     for number, (question, options, choice) in enumerate(QUESTIONS, start=1):
         button = "交卷" if number == len(QUESTIONS) else "下一题"
         keys = [("Down", options[i]) for i in range(1, "ABC".index(choice) + 1)] + [("space", None)]
-        pages.append((f"question {number}", ["Form1", question, options[0]],
+        pages.append((f"question {number}", question, options[0],
                       keys + [("Tab", button), ("space", None)]))
-    pages.append(("result", ["Form1", RESULT], [("Tab", "关闭"), ("space", None)]))
-    pages.append(("end", [ENDED], []))
+    pages.append(("result", RESULT, None, [("Tab", "关闭"), ("space", None)]))
 
     since = 0
-    for title, wanted, keys in pages:
-        utterances = orca.wait_spoken(since, wanted, f"the {title} page")
+    for title, text, control, keys in pages:
+        utterances = wait_page(since, text, control, f"the {title} page")
         print(f"ok: on the {title} page Orca spoke {utterances[since:]}")
-        if title == "introduction":
-            wait_quiet()
         for key, answer in keys:
             since = len(orca.spoken())
             orca.press(key)
             if answer is not None:
-                utterances = orca.wait_spoken(since, [answer], f"{key} on the {title} page")
+                utterances = wait_said(since, answer, f"{key} on the {title} page")
                 print(f"    {key}: {utterances[since:]}")
+    utterances = wait_page(since, None, RESTART, "the end", ENDED)
+    print(f"ok: at the end Orca spoke {utterances[since:]}")
     print("passed")
     return 0
 

@@ -253,7 +253,7 @@ mergeInto(LibraryManager.library, {
     event.preventDefault();
   },
 
-  quiz_dom_show__deps: ['$quizDom', '$quizReady', '$quizEnter'],
+  quiz_dom_show__deps: ['$quizDom', '$quizReady', '$quizEnter', '$quizFirstControl'],
   quiz_dom_show: function (handle) {
     var record = quizDom.windows[handle];
     if (!record) return 0;
@@ -261,13 +261,25 @@ mergeInto(LibraryManager.library, {
       quizDom.desktop.appendChild(record.root);
       quizEnter(record);
     } else if (record.adopted && !record.entered) {
-      // A screen reader takes no notice of the focus while the page loads
-      // (Orca in Firefox): the page's own window takes it once it has
-      // loaded, unless the user has already put the focus in it.
+      // A screen reader takes no notice of the focus while the page loads,
+      // and reads the loaded page (its load, its landmarks) first: Orca
+      // passes over a focus that moved while it did so. The page's own
+      // window takes the focus once the page has loaded, unless the user
+      // has already put the focus in it, and takes it anew a moment later,
+      // for the screen reader to speak it, unless a key has gone on to its
+      // first control meanwhile.
       var enter = function () {
-        if (quizDom.windows[handle] === record && !record.root.contains(document.activeElement)) {
-          quizEnter(record);
+        if (quizDom.windows[handle] !== record || record.root.contains(document.activeElement)) {
+          return;
         }
+        record.root.focus({preventScroll: true});
+        record.pending = quizFirstControl(record);
+        record.settle = setTimeout(function () {
+          if (quizDom.windows[handle] === record && document.activeElement === record.root) {
+            record.root.blur();
+            quizEnter(record);
+          }
+        }, 1000);
       };
       if (document.readyState === 'complete') enter();
       else addEventListener('load', enter, {once: true});
