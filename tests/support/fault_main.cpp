@@ -18,9 +18,7 @@ constexpr quiz::QuizState Start{.PageIndex = 32767, .Score = 0};
 int Run(winsys::WindowSystem& windowSystem)
 {
     auto form = std::make_unique<window::Form1>(windowSystem, Start);
-    const int status = windowSystem.Run(*form);
-    if (status == winsys::RunGoesOn) static_cast<void>(form.release());  // lives with the page
-    return status;
+    return windowSystem.Run(*form);
 }
 #elif QUIZ_FAULT == 2
 // The real window system, except that it rejects every caption: the first
@@ -51,9 +49,7 @@ private:
 int Run(winsys::WindowSystem& windowSystem)
 {
     auto rejecting = std::make_unique<RejectingCaptions>(windowSystem);
-    const int status = window::StartUp(*rejecting);
-    if (status == winsys::RunGoesOn) static_cast<void>(rejecting.release());
-    return status;
+    return window::StartUp(*rejecting);
 }
 #else
 #error "QUIZ_FAULT must be 1 (overflow) or 2 (rejected caption)"
@@ -64,7 +60,5 @@ int Run(winsys::WindowSystem& windowSystem)
 int main()
 {
     auto windowSystem = winsys::CreateWindowSystem();
-    const int status = Run(*windowSystem);
-    if (status == winsys::RunGoesOn) static_cast<void>(windowSystem.release());
-    return status;
+    return Run(*windowSystem);
 }

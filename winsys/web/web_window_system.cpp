@@ -40,7 +40,10 @@ WebWindowSystem::~WebWindowSystem()
 int WebWindowSystem::Run(Form& startup)
 {
     Dispatch([&] { Show(startup); });
-    return ended_ ? exitStatus_ : RunGoesOn;
+    if (ended_) return exitStatus_;
+    // The page's events run the program on from here: leave main's frames as
+    // they are, without their destructors (pre.js's ready() catches this).
+    emscripten_exit_with_live_runtime();
 }
 
 void WebWindowSystem::Show(Form& form)
