@@ -65,7 +65,9 @@ public:
 
     // Displays the form's window modeless, with no owner. When the form is
     // not loaded it is loaded first: window and controls from the design,
-    // then OnLoad, then display.
+    // then OnLoad, then display. A form that OnLoad unloads is not displayed,
+    // and when no window is left the run ends with status 0, as after the
+    // last close.
     virtual void Show(Form& form) = 0;
 
     // Destroys the form's window and its controls; the form lives on. Safe

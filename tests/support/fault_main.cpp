@@ -1,10 +1,12 @@
 // Test builds of a quiz program that end in a run-time error, so that the
-// error's report can be seen from outside (under Wine, in a browser).
-// QUIZ_FAULT chooses the fault; QUIZ_FAULT_CAPTION_ERROR names the toolkit
-// call that fault 2 pretends has failed.
+// error's report can be seen from outside (under Wine, in a browser), or
+// (fault 3) whose start-up form unloads itself in its load. QUIZ_FAULT
+// chooses the fault; QUIZ_FAULT_CAPTION_ERROR names the toolkit call that
+// fault 2 pretends has failed.
 #include <memory>
 #include <string>
 
+#include "self_unloading_form.h"
 #include "window/form1.h"
 #include "winsys/run_time_error.h"
 
@@ -51,8 +53,14 @@ int Run(winsys::WindowSystem& windowSystem)
     auto rejecting = std::make_unique<RejectingCaptions>(windowSystem);
     return window::StartUp(*rejecting);
 }
+#elif QUIZ_FAULT == 3
+int Run(winsys::WindowSystem& windowSystem)
+{
+    testing_support::SelfUnloadingForm form(windowSystem);
+    return windowSystem.Run(form);
+}
 #else
-#error "QUIZ_FAULT must be 1 (overflow) or 2 (rejected caption)"
+#error "QUIZ_FAULT must be 1 (overflow), 2 (rejected caption) or 3 (unload at load)"
 #endif
 
 }  // namespace

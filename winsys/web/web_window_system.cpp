@@ -48,7 +48,15 @@ int WebWindowSystem::Run(Form& startup)
 
 void WebWindowSystem::Show(Form& form)
 {
-    if (Find(form) == nullptr) Load(form);
+    if (Find(form) == nullptr) {
+        Load(form);
+        if (Find(form) == nullptr) {
+            // Unloaded by its own load: nothing to display, and with no window
+            // left the run is over as after the last close.
+            if (loaded_.empty() && !ended_) End(0);
+            return;
+        }
+    }
     if (!quiz_dom_show(LoadedFor(form).Handle)) throw RunTimeError("无法显示窗口");
 }
 
