@@ -25,31 +25,16 @@ install(FILES ${QUIZ_RES}/${QUIZ_APP_ID}.desktop
 install(FILES ${QUIZ_RES}/${QUIZ_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The icons are drawn by the same generator, from the same pixel art, as the
-# Windows icon, so the two cannot drift apart.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The icons, and the same pixels unencoded for the window's own icon.
 set(QUIZ_ICON_PNGS)
 set(QUIZ_ICON_PIXELS)
 foreach(size IN LISTS QUIZ_ICON_SIZES)
     set(png ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps/${QUIZ_APP_ID}.png)
-    add_custom_command(OUTPUT ${png}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/hicolor/${size}x${size}/apps
-        COMMAND Python3::Interpreter ${QUIZ_RES}/make_icons.py png ${size} ${png}
-        DEPENDS ${QUIZ_RES}/make_icons.py ${QUIZ_RES}/icon-legend.txt
-                ${QUIZ_RES}/icon-16.txt ${QUIZ_RES}/icon-32.txt
-        COMMENT "Drawing the ${size} px icon"
-        VERBATIM)
+    quiz_icon(png ${size} ${png})
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
     list(APPEND QUIZ_ICON_PNGS ${png})
-    # The same pixels unencoded, for the window's own icon.
     set(rgba ${CMAKE_BINARY_DIR}/icons/rgba/${size}.rgba)
-    add_custom_command(OUTPUT ${rgba}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/rgba
-        COMMAND Python3::Interpreter ${QUIZ_RES}/make_icons.py rgba ${size} ${rgba}
-        DEPENDS ${QUIZ_RES}/make_icons.py ${QUIZ_RES}/icon-legend.txt
-                ${QUIZ_RES}/icon-16.txt ${QUIZ_RES}/icon-32.txt
-        COMMENT "Drawing the ${size} px window icon"
-        VERBATIM)
+    quiz_icon(rgba ${size} ${rgba})
     set_source_files_properties(${rgba} PROPERTIES QT_RESOURCE_ALIAS ${size}.rgba)
     list(APPEND QUIZ_ICON_PIXELS ${rgba})
 endforeach()

@@ -64,12 +64,7 @@ bool Form1::IsOptionSelected(quiz::OptionChoice choice)
 int StartUp(winsys::WindowSystem& windowSystem)
 {
     auto form = std::make_unique<Form1>(windowSystem);
-    const int status = windowSystem.Run(*form);
-    if (status == winsys::RunGoesOn) {
-        // The run outlives this call: the form stays for the host's events.
-        static_cast<void>(form.release());
-    }
-    return status;
+    return windowSystem.Run(*form);
 }
 
 }  // namespace window

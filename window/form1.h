@@ -37,8 +37,7 @@ private:
 };
 
 // Starts the program with Form1 as its start-up window and returns its exit
-// status, or winsys::RunGoesOn when the host's event loop carries the run on:
-// Form1 then lives as long as the host runs the program.
+// status.
 int StartUp(winsys::WindowSystem& windowSystem);
 
 }  // namespace window

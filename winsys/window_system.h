@@ -44,11 +44,6 @@ namespace winsys {
 // Exit status of a run ended by a run-time error.
 inline constexpr int RunTimeErrorExitStatus = 1;
 
-// What Run returns where the event loop is the host's (a browser's): the
-// window is up and the run goes on after main has returned, so the window
-// system and its start-up form must live on with it.
-inline constexpr int RunGoesOn = -1;
-
 // Option button states as a program reads them.
 inline constexpr std::int16_t OptionSelected = -1;
 inline constexpr std::int16_t OptionNotSelected = 0;
@@ -63,13 +58,16 @@ public:
     // Starts the program with `startup` as its start-up window: shows it, then
     // runs the event loop until the user has closed the last window (status
     // 0) or a run-time error has been reported (RunTimeErrorExitStatus). A
-    // window system whose event loop belongs to its host returns RunGoesOn
-    // once the window is displayed, and ends the run itself later.
+    // window system whose event loop belongs to its host does not return once
+    // the window is displayed: the host runs the program on and the window
+    // system ends the run itself later.
     virtual int Run(Form& startup) = 0;
 
     // Displays the form's window modeless, with no owner. When the form is
     // not loaded it is loaded first: window and controls from the design,
-    // then OnLoad, then display.
+    // then OnLoad, then display. A form that OnLoad unloads is not displayed,
+    // and when no window is left the run ends with status 0, as after the
+    // last close.
     virtual void Show(Form& form) = 0;
 
     // Destroys the form's window and its controls; the form lives on. Safe

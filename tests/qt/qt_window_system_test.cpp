@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "qt_user.h"
+#include "support/self_unloading_form.h"
 #include "window/form1.h"
 #include "window/form1_design.h"
 #include "winsys/qt/qt_window_system.h"
@@ -418,6 +419,62 @@ TEST_F(QtBackEnd, OnlyTheUsersCloseEndsTheProgram)
         return Next::Again;
     });
     EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
+}
+
+// ---- A form that unloads itself while it loads ------------------------
+
+// No top-level window of the program on screen but `except`.
+bool NoOtherWindowShown(const QWidget* except = nullptr)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != except && widget->isVisible() &&
+            widget->objectName() == QStringLiteral("Form1")) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(QtBackEnd, StartUpFormUnloadedByItsLoadEndsTheRunWithZero)
+{
+    testing_support::SelfUnloadingForm form(ws);
+    user.Play([] { return Next::Stop; });  // reached only if the run waits on
+    EXPECT_EQ(ws.Run(form), 0);
+    EXPECT_EQ(form.Loads, 1);
+    EXPECT_EQ(ws.WindowOf(form), nullptr);
+    EXPECT_TRUE(NoOtherWindowShown());
+}
+
+// Shown from a press, it displays nothing: the window pressed stays and
+// answers, or, when it has unloaded itself, the run ends with status 0 as
+// after the last close.
+TEST_F(QtBackEnd, FormUnloadedByItsLoadShowsNothing)
+{
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "the pressed window unloaded itself" : "the pressed window stays");
+        testing_support::SelfUnloadingForm second(ws);
+        testing_support::OpeningForm first(ws, second);
+        first.LeavesOnPress = leaves;
+        QtUser player;
+        int presses = 0;
+        player.Play([&] {
+            QWidget* window = ws.WindowOf(first);
+            if (presses == 2 || window == nullptr) {
+                if (window != nullptr) window->close();
+                return window != nullptr ? Next::Again : Next::Stop;
+            }
+            EXPECT_TRUE(NoOtherWindowShown(window));
+            EXPECT_EQ(second.Loads, presses);
+            ++presses;
+            QTest::mouseClick(Child(window, "Command1"), Qt::LeftButton);
+            return Next::Again;
+        });
+        EXPECT_EQ(ws.Run(first), 0);
+        EXPECT_EQ(second.Loads, leaves ? 1 : 2);
+        EXPECT_EQ(ws.WindowOf(second), nullptr);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(NoOtherWindowShown());
+    }
 }
 
 // ---- The page turn ----------------------------------------------------

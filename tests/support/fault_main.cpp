@@ -1,10 +1,12 @@
 // Test builds of a quiz program that end in a run-time error, so that the
-// error's report can be seen from outside (under Wine, in a browser).
-// QUIZ_FAULT chooses the fault; QUIZ_FAULT_CAPTION_ERROR names the toolkit
-// call that fault 2 pretends has failed.
+// error's report can be seen from outside (under Wine, in a browser), or
+// (fault 3) whose start-up form unloads itself in its load. QUIZ_FAULT
+// chooses the fault; QUIZ_FAULT_CAPTION_ERROR names the toolkit call that
+// fault 2 pretends has failed.
 #include <memory>
 #include <string>
 
+#include "self_unloading_form.h"
 #include "window/form1.h"
 #include "winsys/run_time_error.h"
 
@@ -18,9 +20,7 @@ constexpr quiz::QuizState Start{.PageIndex = 32767, .Score = 0};
 int Run(winsys::WindowSystem& windowSystem)
 {
     auto form = std::make_unique<window::Form1>(windowSystem, Start);
-    const int status = windowSystem.Run(*form);
-    if (status == winsys::RunGoesOn) static_cast<void>(form.release());  // lives with the page
-    return status;
+    return windowSystem.Run(*form);
 }
 #elif QUIZ_FAULT == 2
 // The real window system, except that it rejects every caption: the first
@@ -51,12 +51,16 @@ private:
 int Run(winsys::WindowSystem& windowSystem)
 {
     auto rejecting = std::make_unique<RejectingCaptions>(windowSystem);
-    const int status = window::StartUp(*rejecting);
-    if (status == winsys::RunGoesOn) static_cast<void>(rejecting.release());
-    return status;
+    return window::StartUp(*rejecting);
+}
+#elif QUIZ_FAULT == 3
+int Run(winsys::WindowSystem& windowSystem)
+{
+    testing_support::SelfUnloadingForm form(windowSystem);
+    return windowSystem.Run(form);
 }
 #else
-#error "QUIZ_FAULT must be 1 (overflow) or 2 (rejected caption)"
+#error "QUIZ_FAULT must be 1 (overflow), 2 (rejected caption) or 3 (unload at load)"
 #endif
 
 }  // namespace
@@ -64,7 +68,5 @@ int Run(winsys::WindowSystem& windowSystem)
 int main()
 {
     auto windowSystem = winsys::CreateWindowSystem();
-    const int status = Run(*windowSystem);
-    if (status == winsys::RunGoesOn) static_cast<void>(windowSystem.release());
-    return status;
+    return Run(*windowSystem);
 }

@@ -68,8 +68,11 @@ void MemoryWindowSystem::Show(winsys::Form& form)
         for (const auto& design : form.Design().Controls) {
             window.Controls.push_back(Control{std::u16string(design.Caption)});
         }
-        found = loaded_.emplace(&form, std::move(window)).first;
+        loaded_.emplace(&form, std::move(window));
         form.OnLoad();
+        // A load that unloads its own form leaves nothing to display.
+        found = loaded_.find(&form);
+        if (found == loaded_.end()) return;
     }
     Window& window = found->second;
     Operation("Display #" + std::to_string(window.Serial));

@@ -288,4 +288,58 @@ TEST(TermWindow, ChangedInPlaceIsShownAgain)
     EXPECT_EQ(run.Status, 0);
 }
 
+// A form that unloads itself while it loads is never shown: at start-up the
+// run ends with status 0 as after the last close, and later the window that
+// showed it stays in front and answers.
+TEST(TermWindow, FormUnloadedByItsLoadShowsNothing)
+{
+    const Outcome alone = RunOver(
+        [](auto& ws) {
+            ScriptedForm form;
+            form.Load = [&] { ws.Unload(form); };
+            return ws.Run(form);
+        },
+        "\n");
+    EXPECT_EQ(alone.Out, "");
+    EXPECT_EQ(alone.Err, "");
+    EXPECT_EQ(alone.Status, 0);
+
+    int loads = 0;
+    const Outcome later = RunOver(
+        [&](auto& ws) {
+            ScriptedForm second;
+            second.Load = [&] {
+                ++loads;
+                ws.SetCaption(second, ScriptedForm::Label, u"不该出现");
+                ws.Unload(second);
+            };
+            ScriptedForm first;
+            first.Click = [&] { ws.Show(second); };
+            return ws.Run(first);
+        },
+        "\n\nq\n");
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(later.Out.find("不该出现"), std::string::npos) << later.Out;
+    EXPECT_TRUE(later.Out.starts_with(ScriptedWindow)) << later.Out;
+    EXPECT_EQ(later.Err, "");
+    EXPECT_EQ(later.Status, 0);
+
+    // The window pressed unloads itself first: none is left, the run is over.
+    const Outcome last = RunOver(
+        [](auto& ws) {
+            ScriptedForm second;
+            second.Load = [&] { ws.Unload(second); };
+            ScriptedForm first;
+            first.Click = [&] {
+                ws.Unload(first);
+                ws.Show(second);
+            };
+            return ws.Run(first);
+        },
+        "\n\n");
+    EXPECT_EQ(last.Out, ScriptedWindow);
+    EXPECT_EQ(last.Err, "");
+    EXPECT_EQ(last.Status, 0);
+}
+
 }  // namespace

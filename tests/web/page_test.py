@@ -571,6 +571,16 @@ def test_fault(driver, server, args):
           f"after the report: {state}")
 
 
+def test_unloaded_at_load(driver, server, args):
+    """A start-up form that unloads itself in its load: no window on the
+    page, no report, and the run ends with status 0 as after the last close."""
+    driver.get(server.base)
+    state = browser.wait(driver, lambda d: (s := read(d))["status"] is not None and s, "an end")
+    check(state["status"] == "0", f"status {state['status']!r}")
+    check(state["count"] == 0 and not state["alerts"], f"state {state}")
+    check(state["ended"], "the page does not say the quiz has ended")
+
+
 def test_missing_program(driver, server, args):
     """A page whose program cannot be loaded says so and ends with status 1."""
     driver.get(server.base)
@@ -745,7 +755,8 @@ def test_early_press(driver, server, args):
 TESTS = {"first-page": test_first_page, "early-press": test_early_press, "presses": test_presses, "zoom": test_zoom, "load-fault": test_load_fault, "wrong-type": test_wrong_type, "loading": test_loading,
          "missing-program": test_missing_program, "walk": test_walk, "double-click": test_double_click, "keyboard": test_keyboard,
          "close": test_close, "layout": test_layout, "accessibility": test_accessibility,
-         "requests": test_requests, "fault": test_fault}
+         "requests": test_requests, "fault": test_fault,
+         "unloaded-at-load": test_unloaded_at_load}
 
 
 def main():

@@ -13,7 +13,7 @@ cmake --preset win32 -B "$work/build" -DQUIZ_BUILD_TESTS=OFF >"$work/log" 2>&1 |
     { cat "$work/log"; exit 1; }
 cmake --build "$work/build" --target quiz_win32 -j "$(nproc)" >>"$work/log" 2>&1 ||
     { cat "$work/log"; exit 1; }
-if cmp "$built" "$work/build/res/quiz.exe"; then
+if cmp "$built" "$work/build/bin/quiz.exe"; then
     echo "ok: a second build in another directory gives the same $(stat -c %s "$built") bytes"
 else
     echo "FAIL: quiz.exe differs between two builds"

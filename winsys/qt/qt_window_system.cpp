@@ -350,6 +350,13 @@ int QtWindowSystem::Run(Form& startup)
 {
     ended_ = false;
     Dispatch([&] { Show(startup); });
+    // A start-up form that unloaded itself in its load leaves no window: the
+    // run is over as after the last close (exit() does nothing before exec()).
+    if (!ended_ && loaded_.empty()) {
+        // No event loop is to come that would delete the retired window.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return 0;
+    }
     return QApplication::exec();
 }
 
@@ -438,6 +445,7 @@ void QtWindowSystem::Load(Form& form)
     }
 
     form.OnLoad();
+    if (WindowOf(form) != window) return;  // the load unloaded it: nothing is left to set up
 
     // A label names no control the page has hidden.
     for (const QPointer<QWidget>& control : loaded.Controls) {
@@ -473,6 +481,15 @@ void QtWindowSystem::Show(Form& form)
     // may come after the user has turned on to a page further.
     Load(form);
     window = WindowOf(form);
+    if (window == nullptr) {
+        // Unloaded by its own load: nothing to display, and with no window
+        // left the run ends as after the last close.
+        if (loaded_.empty() && !ended_) {
+            RetireAbandoned();  // the window pressed, when it unloaded itself
+            QApplication::exit(0);
+        }
+        return;
+    }
     if (x11_) {
         window->winId();  // the native window, to watch before it is mapped
         x11_->Watch(*window->windowHandle());

@@ -40,12 +40,23 @@ WebWindowSystem::~WebWindowSystem()
 int WebWindowSystem::Run(Form& startup)
 {
     Dispatch([&] { Show(startup); });
-    return ended_ ? exitStatus_ : RunGoesOn;
+    if (ended_) return exitStatus_;
+    // The page's events run the program on from here: leave main's frames as
+    // they are, without their destructors (pre.js's ready() catches this).
+    emscripten_exit_with_live_runtime();
 }
 
 void WebWindowSystem::Show(Form& form)
 {
-    if (Find(form) == nullptr) Load(form);
+    if (Find(form) == nullptr) {
+        Load(form);
+        if (Find(form) == nullptr) {
+            // Unloaded by its own load: nothing to display, and with no window
+            // left the run is over as after the last close.
+            if (loaded_.empty() && !ended_) End(0);
+            return;
+        }
+    }
     if (!quiz_dom_show(LoadedFor(form).Handle)) throw RunTimeError("无法显示窗口");
 }
 

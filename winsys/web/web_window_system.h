@@ -13,10 +13,11 @@ namespace winsys::web {
 // The window system over a browser's DOM. Each load builds a new window
 // element, a dialog with a title bar, a close box and the design's controls
 // (the first load takes over the one the page's HTML carries, built at build
-// time by this same code); unload removes it. The browser owns the event loop: Run returns
-// RunGoesOn once the start-up window is displayed, and the run ends later, with the user's close
-// (status 0) or a run-time error (status 1), which the page is told of. Single-threaded, one
-// instance per page.
+// time by this same code); unload removes it. The browser owns the event loop: once the
+// start-up window is displayed, Run leaves main without returning into it, so that main's
+// objects and the forms live on with the page, and the run ends later, with the user's close
+// (status 0) or a run-time error (status 1), which the page is told of. A start-up that ends
+// the run at once returns its status as on the desktop. Single-threaded, one instance per page.
 class WebWindowSystem final : public WindowSystem {
 public:
     // What the page reports for a window.
