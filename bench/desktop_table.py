@@ -63,7 +63,7 @@ def run_rows(args):
         for wm in wms:
             if "qt" in programs:
                 run_row(figures, tag, "qt", wm, ["/usr/bin/python3", str(ROOT / "tests/qt/x11_desktop_test.py"),
-                        "--wm", wm, str(linux / "window/quiz"),
+                        "--wm", wm, str(linux / "bin/quiz"),
                         str(linux / "tests/support/x11/x11_watch"),
                         str(linux / "tests/support/x11/x11_drive")],
                         {"X11_DESKTOP_TEST_ONLY": "mouse"} if load else {})
@@ -71,12 +71,12 @@ def run_rows(args):
                 host = win32 / "tests/win32/host"
                 run_row(figures, tag, "win32", wm, ["bash", str(ROOT / "tests/win32/wine-desktop-table.sh"),
                         str(host / "x11_watch"), str(host / "x11_drive"), wm,
-                        str(win32 / "res/quiz.exe"), str(win32 / "tests/win32/quiz_driver.exe")],
+                        str(win32 / "bin/quiz.exe"), str(win32 / "tests/win32/quiz_driver.exe")],
                         {"DESKTOP_TABLE_ONLY": "mouse"} if load else {})
         if "wayland" in programs and not load:
             for compositor in COMPOSITORS:
                 status = subprocess.call(["/usr/bin/python3", str(ROOT / "tests/wayland/wayland_table_test.py"),
-                                          "--compositor", compositor, str(linux / "window/quiz")],
+                                          "--compositor", compositor, str(linux / "bin/quiz")],
                                          stdout=sys.stderr)
                 with open(figures, "a") as file:
                     file.write(json.dumps({"program": "qt", "wm": compositor, "wayland": True,
