@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/win32/window_reading.h"
 #include "winsys/run_time_error.h"
 #include "winsys/utf.h"
 #include "winsys/win32/control_ids.h"
@@ -160,35 +161,10 @@ DWORD ExitStatus(const Quiz& quiz)
     return status;
 }
 
-std::u16string Text(HWND window)
-{
-    const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const auto copied =
-        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-    return std::u16string(text.begin(), text.begin() + copied);
-}
-
-std::wstring ClassName(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-struct WindowSearch {
-    DWORD Process;
-    std::vector<HWND> Found;
-};
-
-BOOL CALLBACK CollectWindow(HWND window, LPARAM data)
-{
-    auto& search = *reinterpret_cast<WindowSearch*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == search.Process && IsWindowVisible(window)) search.Found.push_back(window);
-    return TRUE;
-}
+using win32_testing::ClassName;
+using win32_testing::CollectWindow;
+using win32_testing::Text;
+using win32_testing::WindowSearch;
 
 // The visible top-level windows of the quiz's process.
 std::vector<HWND> QuizWindows(const Quiz& quiz)
