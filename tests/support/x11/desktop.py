@@ -55,9 +55,12 @@ class Run:
 
     def events(self, kind=None):
         # Names are the windows' own bytes: never a reason to stop reading.
+        # The watcher may be half-way through writing its last line: only
+        # whole lines count, the rest is read on the next call.
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
-            lines = [line.rstrip("\n").split(" ", 3) for line in log]
-        return [line for line in lines if kind is None or line[1] == kind]
+            lines = [line[:-1].split(" ", 3) for line in log if line.endswith("\n")]
+        return [line for line in lines
+                if len(line) >= 2 and (kind is None or line[1] == kind)]
 
     def pages(self):
         """The quiz's windows, in the order mapped."""

@@ -5,6 +5,7 @@ and none in a clean run. Usage: desktop_table_test.py"""
 
 import os
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 import desktop  # noqa: E402
@@ -69,6 +70,18 @@ def main():
     figures = desktop.table_figures(run(old_goes=30.0, focus_at=40.0), [100.0])
     if (figures["turns"], round(figures["two_max"]), round(figures["focus_max"])) != (1, 30, 40):
         failures.append(f"figures of a 30 ms overlap and 40 ms focus: {figures}")
+    # The watcher's log read while a line is half written: the half line
+    # waits for the next read, it neither stops the reader nor counts.
+    with tempfile.TemporaryDirectory() as scratch:
+        reader = desktop.Run.__new__(desktop.Run)
+        reader.log_path = os.path.join(scratch, "half.watch")
+        with open(reader.log_path, "w") as log:
+            log.write("0.5 ready\n1.0 map 0x100 Form1\n\n2.0 map 0x2")
+        try:
+            if reader.pages() != ["0x100"]:
+                failures.append(f"a half-written log read as pages {reader.pages()}")
+        except Exception as error:  # what the reader must not do
+            failures.append(f"a half-written log stopped the reader: {error!r}")
     for failure in failures:
         print(f"FAILED: {failure}", file=sys.stderr)
     if not failures:
