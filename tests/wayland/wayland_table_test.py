@@ -59,7 +59,8 @@ def protocol_lines(compositor):
     """The compositor's log as weston writes requests ("[proto] client C rq
     ..."), whichever compositor wrote it."""
     text = Path(os.environ["COMPOSITOR_LOG"]).read_text(encoding="utf-8", errors="replace")
-    lines = text.splitlines()
+    # Only whole lines: the compositor may be half-way through the last one.
+    lines = text[:text.rfind("\n") + 1].splitlines()
     if compositor == "weston":
         return lines
     requests = []

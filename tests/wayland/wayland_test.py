@@ -95,7 +95,9 @@ def quiz_toplevels(lines):
 
 
 def read_log():
-    return WESTON_LOG.read_text(encoding="utf-8", errors="replace").splitlines()
+    # Only whole lines: the compositor may be half-way through the last one.
+    text = WESTON_LOG.read_text(encoding="utf-8", errors="replace")
+    return text[:text.rfind("\n") + 1].splitlines()
 
 
 def check_toplevels():
