@@ -32,9 +32,10 @@ private:
     struct LoadedWindow {
         Form* Owner = nullptr;
         HWND Handle = nullptr;
-        std::vector<HWND> Controls;  // by ControlId
-        HFONT Font = nullptr;        // one of fonts_
-        HWND LastFocus = nullptr;    // given back when the window is activated again
+        std::vector<HWND> Controls;       // by ControlId
+        std::vector<ControlId> TabOrder;  // the design's, walked often
+        HFONT Font = nullptr;             // one of fonts_
+        HWND LastFocus = nullptr;         // given back when the window is activated again
         UINT Dpi = 96;
         bool Unloading = false;  // destroyed by Unload, not closed by the user
         // Unloaded: out of the program's reach, its input dropped, and on
@@ -61,6 +62,7 @@ private:
     void MoveFocus(LoadedWindow& window, WPARAM wParam, LPARAM lParam);
     void DpiChanged(LoadedWindow& window, UINT dpi, const RECT& suggested);
     void Released(HWND handle);
+    void EndWhenNoneLeft();
     bool DialogMessage(MSG& message);
     bool Dropped(const MSG& message);
     PointerEvent Pointer(const MSG& message);
@@ -87,7 +89,6 @@ private:
     HWND ControlWindow(Form& form, ControlId control);
     std::optional<ControlId> ControlOf(const LoadedWindow& window, HWND control) const;
     bool IsOption(const LoadedWindow& window, ControlId control) const;
-    std::vector<ControlId> TabOrder(const LoadedWindow& window) const;
 
     static Win32WindowSystem* instance_;
     static WNDPROC buttonProc_;
