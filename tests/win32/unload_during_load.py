@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Forms that unload themselves while they load (unload_during_load_host
-under Wine, on a desktop with openbox alone), judged from the X server's
-events (x11_watch) with the user played through XTEST (x11_drive):
+under Wine, on a desktop with openbox alone, or with DESKTOP_WM=none on a
+bare X server), judged from the X server's events (x11_watch) with the user
+played through XTEST (x11_drive):
 
   start   nothing is ever mapped, and the run ends with status 0
   stays   two presses each show such a form: nothing more is mapped, the
@@ -18,6 +19,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "fixture"))
+from quiz_fixture import client_size  # noqa: E402
 
 TITLE = "Form1"
 # Ends only waits that would never end; no outcome depends on it.
@@ -75,7 +79,10 @@ class Watched:
         return [(line[2], line[3] if len(line) > 3 else "") for line in self.events("map")]
 
     def wait_active(self, count):
-        """The host's window number `count` (from 1) mapped and active."""
+        """The host's window number `count` (from 1) mapped and active;
+        with no window manager, which names none active, mapped and drawn."""
+        given = "frame" if os.environ.get("DESKTOP_WM") == "none" else "active"
+
         def up():
             maps = self.maps()
             if len(maps) < count:
@@ -87,10 +94,25 @@ class Watched:
                     mapped = True
                 elif line[1:3] == ["unmap", window]:
                     mapped = False
-                elif line[1:3] == ["active", window] and mapped:
+                elif line[1:3] == [given, window] and mapped:
                     return window
             return None
-        return self.wait_for(up, f"window {count} mapped and active")
+        return self.wait_for(up, f"window {count} mapped and {given}")
+
+    def button_of(self, window, button):
+        """The button's point in `window`: with no window manager Wine draws
+        the frame in the X window itself, a fixed border round the client
+        area and the caption above it."""
+        if os.environ.get("DESKTOP_WM") != "none":
+            return button
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        size = dict(line.strip().split(": ", 1) for line in info.splitlines()
+                    if line.strip().startswith(("Width:", "Height:")))
+        if len(size) != 2:
+            self.fail(f"xwininfo gave no size of {window}: {info.strip()}")
+        width, height = client_size()
+        border = (int(size["Width"]) - width) // 2
+        return (button[0] + border, button[1] + int(size["Height"]) - height - border)
 
     def drive(self, *steps):
         done = subprocess.run([self.drive_tool, *map(str, steps)], capture_output=True, text=True)
@@ -135,9 +157,10 @@ def start(run, button):
 
 def stays(run, button):
     first = run.wait_active(1)
+    point = run.button_of(first, button)
     for _ in range(3):
         # Each press past the double-click time: a press of its own.
-        run.drive("at", first, *button, "click", "sleep", DOUBLE_CLICK_MS + 100)
+        run.drive("at", first, *point, "click", "sleep", DOUBLE_CLICK_MS + 100)
     last = run.wait_active(2)
     run.drive("close", last)
     # The record is read once the host has ended: whole.
@@ -157,7 +180,7 @@ def stays(run, button):
 
 def leaves(run, button):
     first = run.wait_active(1)
-    run.drive("at", first, *button, "click")
+    run.drive("at", first, *run.button_of(first, button), "click")
     status = run.status()
     events = run.events()
     maps = run.maps()
