@@ -60,13 +60,15 @@ class Watched:
     def fail(self, what):
         raise Failure(f"{self.case}: {what}; the server showed:\n  {self.shown()}")
 
-    def wait_for(self, probe, what):
+    def wait_for(self, probe, what, after_end=False):
+        """Polls `probe` until it gives a value; unless `after_end`, the
+        host's end before that is a failure."""
         deadline = time.monotonic() + PATIENCE_SECONDS
         while time.monotonic() < deadline:
             result = probe()
             if result:
                 return result
-            if self.program is not None and self.program.poll() is not None:
+            if not after_end and self.program is not None and self.program.poll() is not None:
                 result = probe()
                 if result:
                     return result
@@ -98,6 +100,12 @@ class Watched:
                     return window
             return None
         return self.wait_for(up, f"window {count} mapped and {given}")
+
+    def wait_unmap(self, window):
+        """Once the host has ended: its window's unmap, and so every event
+        the server sent before it, is in the record."""
+        self.wait_for(lambda: ["unmap", window] in [line[1:3] for line in self.events()],
+                      f"the unmap of {window}", after_end=True)
 
     def button_of(self, window, button):
         """The button's point in `window`: with no window manager Wine draws
@@ -163,8 +171,9 @@ def stays(run, button):
         run.drive("at", first, *point, "click", "sleep", DOUBLE_CLICK_MS + 100)
     last = run.wait_active(2)
     run.drive("close", last)
-    # The record is read once the host has ended: whole.
     status = run.status()
+    # Up to the last window's unmap, in the server's order: whole.
+    run.wait_unmap(last)
     events = run.events()
     maps = run.maps()
     if maps != [(first, TITLE), (last, TITLE)]:
@@ -182,12 +191,10 @@ def leaves(run, button):
     first = run.wait_active(1)
     run.drive("at", first, *run.button_of(first, button), "click")
     status = run.status()
-    events = run.events()
+    run.wait_unmap(first)
     maps = run.maps()
     if maps != [(first, TITLE)]:
         run.fail(f"mapped {maps}, not the window pressed alone")
-    if ["unmap", first] not in [line[1:3] for line in events]:
-        run.fail(f"{first} was still mapped at the end")
     if status != 0:
         run.fail(f"status {status}, not 0")
     return "the window pressed unloaded itself, then a form its load unloaded: none left, status 0"
