@@ -19,6 +19,32 @@ namespace winsys::term {
 // a line longer than Options::MaxLineBytes among it, is answered with a hint of the
 // keys that work on that window. Input goes to the window displayed last.
 // A read error of the input stream is a run-time error, not an end.
+//
+//  [x] Load: Show builds the window's record from the design (captions as
+//      UTF-16, controls in TabOrder's order), runs OnLoad, and only then
+//      displays it: printed in full before the next prompt. A new record at
+//      every load. A terminal has no pixels: places and sizes go unused, and
+//      the title is printed only at a terminal.
+//  [x] Nothing is chosen on arrival: options start OptionNotSelected; only a
+//      line that names one selects it.
+//  [ ] The keyboard of a dialog: none, and no focus. A line is the user's
+//      act: a number or letter chooses, an empty line presses the button, q
+//      or the end of input closes.
+//  [x] OnClick: an empty line presses the first visible command button.
+//  [x] The page turn: Unload drops the record and Show puts the new one in
+//      front within the same line; the next line is the new window's.
+//  [x] The input rules: each line is a key (OnKey), each unload a turn
+//      (OnTurn); a line typed ahead goes to the window in front. No pointer.
+//  [x] Option state: the record's value, -1 / 0.
+//  [x] One error path: Dispatch wraps the start-up and each prompt and line;
+//      Report writes the message to the error stream once, nothing is
+//      handled after it, and Run returns RunTimeErrorExitStatus. A failed
+//      read or write of the streams throws RunTimeError.
+//  [ ] Status 0 when no displayed window is left: after q or the end of
+//      input closed the last, but also after the program unloaded its last
+//      one without showing another. A page turn never ends the run.
+//  [x] Screen readers: the page is text: the title (at a terminal), the
+//      label, the options and the button, in tab order, as it arrives.
 class TermWindowSystem final : public WindowSystem {
 public:
     struct Options {

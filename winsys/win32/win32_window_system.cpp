@@ -163,6 +163,11 @@ int Win32WindowSystem::Run(Form& startup)
 void Win32WindowSystem::Show(Form& form)
 {
     if (Find(form) == nullptr) Load(form);
+    if (Find(form) == nullptr) {
+        // Unloaded by its own load, and so never displayed.
+        EndWhenNoneLeft();
+        return;
+    }
     LoadedWindow& window = LoadedFor(form);
     const HWND handle = window.Handle;
     const bool turning =
@@ -184,6 +189,8 @@ void Win32WindowSystem::Unload(Form& form)
     window->Unloading = true;
     window->Retired = true;
     inputRules_.OnTurn();
+    // Never displayed (its load unloads it): no focus to hand over, so it goes now.
+    if (!HasStyle(window->Handle, WS_VISIBLE)) DestroyWindow(window->Handle);
 }
 
 void Win32WindowSystem::SetCaption(Form& form, ControlId control, std::u16string_view text)
@@ -234,6 +241,7 @@ void Win32WindowSystem::Load(Form& form)
     LoadedWindow& window = *loaded_.emplace_back(std::make_unique<LoadedWindow>());
     window.Owner = &form;
     const WindowDesign& design = form.Design();
+    window.TabOrder = winsys::TabOrder(design);
     const std::wstring title = Wide(design.Title);
     // The position is in the system's DPI: the monitor, and so the window's
     // own DPI, is known only once the window exists.
@@ -284,7 +292,7 @@ void Win32WindowSystem::CreateControls(LoadedWindow& window)
     window.Controls.assign(designs.size(), nullptr);
     bool previousWasOption = false;
     bool first = true;
-    for (const ControlId id : TabOrder(window)) {
+    for (const ControlId id : window.TabOrder) {
         const ControlDesign& design = designs[id];
         const bool option = design.Kind == ControlKind::OptionButton;
         DWORD style = WS_CHILD | WS_VISIBLE | ControlStyle(design.Kind);
@@ -472,7 +480,7 @@ void Win32WindowSystem::UpdateGroupTabStop(LoadedWindow& window)
 {
     std::optional<ControlId> first;
     std::optional<ControlId> checked;
-    for (const ControlId id : TabOrder(window)) {
+    for (const ControlId id : window.TabOrder) {
         if (!IsOption(window, id) || !HasStyle(window.Controls[id], WS_VISIBLE)) continue;
         if (!first) first = id;
         if (!checked && SendMessageW(window.Controls[id], BM_GETCHECK, 0, 0) == BST_CHECKED) {
@@ -496,7 +504,7 @@ void Win32WindowSystem::RestoreFocus(LoadedWindow& window)
     if (target == nullptr || !IsChild(window.Handle, target) || !HasStyle(target, WS_VISIBLE) ||
         !IsWindowEnabled(target)) {
         target = nullptr;
-        for (const ControlId id : TabOrder(window)) {
+        for (const ControlId id : window.TabOrder) {
             const HWND control = window.Controls[id];
             if (control != nullptr && HasStyle(control, WS_VISIBLE | WS_TABSTOP) &&
                 IsWindowEnabled(control)) {
@@ -529,8 +537,7 @@ void Win32WindowSystem::DpiChanged(LoadedWindow& window, UINT dpi, const RECT& s
 }
 
 // The last message a window gets: its record goes. A window the user
-// closed ends the program when it was the last one; unloaded ones still on
-// screen go with it.
+// closed ends the program when it was the last one.
 void Win32WindowSystem::Released(HWND handle)
 {
     const auto found =
@@ -538,11 +545,17 @@ void Win32WindowSystem::Released(HWND handle)
     if (found == loaded_.end()) return;
     const bool closedByUser = !(*found)->Unloading;
     loaded_.erase(found);
-    if (!closedByUser || failed_) return;
-    const bool lastLoaded = std::ranges::none_of(loaded_, [](const auto& window) {
-        return !window->Retired;
-    });
-    if (!lastLoaded) return;
+    if (closedByUser) EndWhenNoneLeft();
+}
+
+// With no loaded window left the run is over, as after the last close; the
+// unloaded ones still on screen go with it.
+void Win32WindowSystem::EndWhenNoneLeft()
+{
+    if (failed_ ||
+        std::ranges::any_of(loaded_, [](const auto& window) { return !window->Retired; })) {
+        return;
+    }
     DestroyRetired();
     PostQuitMessage(0);
 }
@@ -722,17 +735,13 @@ void Win32WindowSystem::Fail(std::u16string_view report)
     PostQuitMessage(RunTimeErrorExitStatus);
 }
 
+// Every window as an unloaded one: nothing of them reaches the program as
+// they go.
 void Win32WindowSystem::DestroyAll()
 {
-    while (!loaded_.empty()) {
-        LoadedWindow& window = *loaded_.front();
-        window.Unloading = true;
-        const HWND handle = window.Handle;
-        if (handle == nullptr || !DestroyWindow(handle) || Find(handle) != nullptr) {
-            // Never created, or not destroyable: drop the record all the same.
-            loaded_.erase(loaded_.begin());
-        }
-    }
+    for (const auto& window : loaded_) window->Unloading = window->Retired = true;
+    DestroyRetired();
+    loaded_.clear();  // a record whose window was never created
 }
 
 // ---- lookups -------------------------------------------------------------
@@ -792,11 +801,6 @@ std::optional<ControlId> Win32WindowSystem::ControlOf(const LoadedWindow& window
 bool Win32WindowSystem::IsOption(const LoadedWindow& window, ControlId control) const
 {
     return window.Owner->Design().Controls[control].Kind == ControlKind::OptionButton;
-}
-
-std::vector<ControlId> Win32WindowSystem::TabOrder(const LoadedWindow& window) const
-{
-    return winsys::TabOrder(window.Owner->Design());
 }
 
 }  // namespace winsys::win32

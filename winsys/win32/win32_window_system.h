@@ -16,6 +16,41 @@ namespace winsys::win32 {
 // The window system on plain Win32: one top-level window per load, its
 // controls as STATIC and BUTTON children, the message loop with the dialog
 // manager's keyboard handling. Single-threaded, one instance per process.
+//
+//  [x] Load: Load() makes a window of the system's dialog class at the
+//      design's client place and size, in pixels of the system's DPI (remade
+//      for its monitor's), its controls created in tab order, texts through
+//      the W functions; then OnLoad; Show displays it. A fixed border, no
+//      maximise box, a new window at every load.
+//  [x] Nothing is chosen on arrival: options are manual BS_RADIOBUTTONs,
+//      checked only by Select: for a click that is not the notice of the
+//      focus arriving (OptionProc), or an arrow moving within the group.
+//  [x] The keyboard of a dialog: IsDialogMessageW in the loop, WS_GROUP and
+//      one tab stop in the group (UpdateGroupTabStop); Enter presses the
+//      focused command button (DM_GETDEFID), its repeats dropped; the focus
+//      marker is shown from the load on (UISF_HIDEFOCUS cleared).
+//  [x] OnClick: BN_CLICKED from a command button of a loaded window.
+//  [ ] The page turn: the unloaded window stays up, out of reach, until the
+//      new one is active and, where a window manager focuses windows (Wine),
+//      focused by it (ManagerTimeoutMs at most); the program hands the
+//      foreground over itself. Still open under Wine on X desktops: two
+//      windows stand 13-15 ms in the median turn, KWin names pages
+//      "Form1 <2>", and with no window manager no page gets the keyboard
+//      focus.
+//  [x] The input rules: left presses, double clicks and releases and every
+//      key down go through TurnInputRules (Dropped); all input of an
+//      unloaded window is dropped, its keys held and replayed to the new
+//      page's focus once it is gone.
+//  [x] Option state: BM_GETCHECK as -1 / 0.
+//  [x] One error path: Guard wraps the start-up, each click and each DPI
+//      change; Fail destroys every window, shows the report in a MessageBoxW
+//      and quits with RunTimeErrorExitStatus. Failing calls throw LastError.
+//  [x] Status 0 from the user's close (WM_CLOSE) of the last loaded window,
+//      or a show of a form that its load unloaded, with none left; an unload
+//      alone never ends the run.
+//  [ ] Screen readers: the dialog class, the designed title and Label1 first
+//      in z-order, right before the option group, are what a Windows screen
+//      reader reads; none has checked it (none runs under Wine here).
 class Win32WindowSystem final : public WindowSystem {
 public:
     explicit Win32WindowSystem(HINSTANCE instance);
@@ -32,9 +67,10 @@ private:
     struct LoadedWindow {
         Form* Owner = nullptr;
         HWND Handle = nullptr;
-        std::vector<HWND> Controls;  // by ControlId
-        HFONT Font = nullptr;        // one of fonts_
-        HWND LastFocus = nullptr;    // given back when the window is activated again
+        std::vector<HWND> Controls;       // by ControlId
+        std::vector<ControlId> TabOrder;  // the design's, walked often
+        HFONT Font = nullptr;             // one of fonts_
+        HWND LastFocus = nullptr;         // given back when the window is activated again
         UINT Dpi = 96;
         bool Unloading = false;  // destroyed by Unload, not closed by the user
         // Unloaded: out of the program's reach, its input dropped, and on
@@ -61,6 +97,7 @@ private:
     void MoveFocus(LoadedWindow& window, WPARAM wParam, LPARAM lParam);
     void DpiChanged(LoadedWindow& window, UINT dpi, const RECT& suggested);
     void Released(HWND handle);
+    void EndWhenNoneLeft();
     bool DialogMessage(MSG& message);
     bool Dropped(const MSG& message);
     PointerEvent Pointer(const MSG& message);
@@ -87,7 +124,6 @@ private:
     HWND ControlWindow(Form& form, ControlId control);
     std::optional<ControlId> ControlOf(const LoadedWindow& window, HWND control) const;
     bool IsOption(const LoadedWindow& window, ControlId control) const;
-    std::vector<ControlId> TabOrder(const LoadedWindow& window) const;
 
     static Win32WindowSystem* instance_;
     static WNDPROC buttonProc_;
