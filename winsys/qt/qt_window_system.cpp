@@ -531,6 +531,10 @@ void QtWindowSystem::Unload(Form& form)
     unloaded_.push_back({window, &form, up});
     if (QWindow* handle = window->windowHandle()) {
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        // Before the next page is mapped: the window manager names that one
+        // as it manages it. Also where this one is not up yet (the user
+        // turned on at once): it may be managed already.
+        if (x11_) x11_->StepAside(*handle);
     }
     // A window that no new one follows goes when the event loop is back.
     QTimer::singleShot(0, gate_.get(), [this] { RetireAbandoned(); });

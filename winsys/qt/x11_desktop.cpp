@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <xcb/xcb.h>
 
 namespace winsys {
@@ -40,6 +41,42 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
     const xcb_atom_t atom = reply->atom;
     std::free(reply);
     return atom;
+}
+
+// The window id in a window property of type WINDOW, or XCB_NONE.
+xcb_window_t WindowProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (reply == nullptr) return XCB_NONE;
+    xcb_window_t value = XCB_NONE;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+        std::memcpy(&value, xcb_get_property_value(reply), sizeof value);
+    }
+    std::free(reply);
+    return value;
+}
+
+// The running window manager's name as it gives it (EWMH: _NET_WM_NAME of
+// the window named in the root's _NET_SUPPORTING_WM_CHECK), or "".
+std::string WindowManagerName(xcb_connection_t* connection)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t name = Atom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = Atom(connection, "UTF8_STRING");
+    if (screen == nullptr || check == XCB_ATOM_NONE || name == XCB_ATOM_NONE) return {};
+    const xcb_window_t wm = WindowProperty(connection, screen->root, check);
+    // A window left behind by a window manager that has ended does not name
+    // itself as its own check window.
+    if (wm == XCB_NONE || WindowProperty(connection, wm, check) != wm) return {};
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, wm, name, utf8, 0, 64), nullptr);
+    if (reply == nullptr) return {};
+    std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
+                     static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return text;
 }
 
 // The Motif window manager hints, as every X11 window manager reads them.
@@ -110,6 +147,20 @@ bool X11Desktop::HasWindowManager() const
     const bool redirected = (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
     std::free(attributes);
     return redirected;
+}
+
+void X11Desktop::StepAside(const QWindow& window) const
+{
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window.handle() == nullptr || !HasWindowManager() ||
+        WindowManagerName(connection) != "KWin") {
+        return;
+    }
+    const xcb_atom_t type = Atom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t splash = Atom(connection, "_NET_WM_WINDOW_TYPE_SPLASH");
+    if (type == XCB_ATOM_NONE || splash == XCB_ATOM_NONE) return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                        type, XCB_ATOM_ATOM, 32, 1, &splash);
 }
 
 bool X11Desktop::HasFocus(const QWindow& window) const

@@ -41,6 +41,15 @@ public:
     // map requests.
     bool HasWindowManager() const;
 
+    // Takes `window` (managed, on its way out) out of KWin's count of the
+    // windows that show a caption: KWin names a new window "Form1 <2>" for as
+    // long as another normal window of that name is managed, and it judges
+    // that once, as it manages the new one. It counts no special window, and
+    // it reads the type anew but acts on no change of it; other window
+    // managers may redecorate a window whose type changes, so they are left
+    // alone.
+    void StepAside(const QWindow& window) const;
+
     // Whether the server's keyboard focus is on `window` itself.
     bool HasFocus(const QWindow& window) const;
 
