@@ -22,6 +22,7 @@
 #include "bare_qt_window.h"
 #include "frame_wait.h"
 #include "in_place_form.h"
+#include "quiz_fixture.h"
 #include "window/form1.h"
 #include "winsys/qt/qt_window_system.h"
 
@@ -77,7 +78,8 @@ void QtPageTurn(benchmark::State& state, TurnRecord& record)
     bench::PaintCounter paints;
     std::optional<FormType> form;
     int turns = 0;
-    // A walk has twelve turns; then a new run starts, outside the timing.
+    // A walk turns every page up to the result; then a new run starts,
+    // outside the timing.
     auto startRun = [&] {
         if (form) ws.Unload(*form);
         const long before = paints.Count();
@@ -89,7 +91,7 @@ void QtPageTurn(benchmark::State& state, TurnRecord& record)
     startRun();
     TurnRecord::Run& run = record.Runs.emplace_back(TurnRecord::Run{state.max_iterations, {}});
     for (auto _ : state) {
-        if (turns == 12) startRun();
+        if (turns == fixture::ResultPage) startRun();
         auto* button = ws.WindowOf(*form)->template findChild<QPushButton*>("Command1");
         if (!TimeTurn(state, paints, run, [&] { button->click(); })) break;
         ++turns;
