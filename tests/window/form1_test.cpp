@@ -189,7 +189,7 @@ TEST(Form1PageCycle, QuestionPressReadsTheOldWindowBeforeDiscardingIt)
     EXPECT_EQ(ws.Log[0], "OptionValue Option1");
     EXPECT_EQ(ws.Log[1], "Unload #3");
     EXPECT_EQ(ws.Log[2], "Load #4");
-    EXPECT_EQ(form.State().Score, 10);
+    EXPECT_EQ(form.State().Score, fixture::ScoreOf("A"));
     EXPECT_EQ(form.State().PageIndex, 3);
 }
 
