@@ -61,7 +61,7 @@ TEST(ShowPage, EveryPageMakesTheCallsOfItsTexts)
 TEST(ShowPage, ResultPageShowsScoreAndHidesEverythingElse)
 {
     EXPECT_EQ(Show({.PageIndex = fixture::ResultPage, .Score = 70}),
-              (std::vector<std::u16string>{u"SetLabelText \"您的得分是 70分\"", u"HideOption A",
+              (std::vector<std::u16string>{u"SetLabelText \"" + fixture::ResultText(70) + u"\"", u"HideOption A",
                                            u"HideOption B", u"HideOption C", u"HideButton"}));
 }
 
