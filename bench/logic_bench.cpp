@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "quiz/advance.h"
-#include "quiz_fixture.h"
 #include "quiz/show_page.h"
+#include "quiz_fixture.h"
 #include "support/recording_page_view.h"
 
 namespace {

@@ -102,10 +102,16 @@ void QtPageTurn(benchmark::State& state, TurnRecord& record)
 
 void BareQtPageTurn(benchmark::State& state, TurnRecord& record)
 {
-    const bench::BarePage page{QStringLiteral("第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  "),
-                               {QStringLiteral("A 贾珍的妻子 "), QStringLiteral("B 贾蓉的妻子 "),
-                                QStringLiteral("C 贾琏的妻子 ")},
-                               QStringLiteral("下一题")};
+    // The second question, as the tests' fixture has it.
+    const auto text = [](std::u16string_view view) {
+        return QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    const fixture::Page& shown =
+        fixture::Pages[static_cast<std::size_t>(fixture::FirstQuestionPage() + 1)];
+    const bench::BarePage page{
+        text(shown.Label),
+        {text(shown.Options[0]), text(shown.Options[1]), text(shown.Options[2])},
+        text(shown.Button)};
     bench::PaintCounter paints;
     QWidget* window = bench::BuildBareWindow(page);
     const long before = paints.Count();

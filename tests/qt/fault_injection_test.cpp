@@ -66,7 +66,8 @@ Next KeyAnswers(winsys::QtWindowSystem& ws, const window::Form1& form)
     const std::string key = fixture::Key();
     const int question = form.State().PageIndex - fixture::FirstQuestionPage();
     if (question >= 0 && question < static_cast<int>(key.size())) {
-        const char* name = OptionNames[static_cast<std::size_t>(key[static_cast<std::size_t>(question)] - 'A')];
+        const char* name =
+            OptionNames[static_cast<std::size_t>(key[static_cast<std::size_t>(question)] - 'A')];
         auto* option = window->findChild<QRadioButton*>(name);
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
     }

@@ -566,8 +566,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](QWidget* old) { QTest::mouseDClick(Child(old, "Command1"), Qt::LeftButton); },
                   ResultPage, ""},
         StaleCase{"AccessibleActionOnHandIn", HandIn,
-                  [](QWidget* old) { Child<QPushButton>(old, "Command1")->click(); },
-                  ResultPage, ""},
+                  [](QWidget* old) { Child<QPushButton>(old, "Command1")->click(); }, ResultPage,
+                  ""},
         StaleCase{"ClickOnAnOption",
                   {.PageIndex = 2},
                   [](QWidget* old) { ClickOption(Child(old, "Option2")); },
@@ -674,7 +674,8 @@ TEST_F(QtBackEnd, AtMostTwoWindowsThroughAWalk)
     EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
     EXPECT_EQ(form.State().PageIndex, ResultPage);
     EXPECT_LE(most, 2);
-    EXPECT_EQ(titles, std::vector<QString>(static_cast<std::size_t>(ResultPage), QStringLiteral("Form1")));
+    EXPECT_EQ(titles,
+              std::vector<QString>(static_cast<std::size_t>(ResultPage), QStringLiteral("Form1")));
 }
 
 // ---- Screen readers ---------------------------------------------------

@@ -48,7 +48,8 @@ int main(int argc, char** argv)
         auto* command = window->findChild<QWidget*>(QStringLiteral("Command1"));
         const char key = fixture::Pages[static_cast<std::size_t>(page)].Key;
         if (key != 0) {
-            auto* option = window->findChild<QRadioButton*>(QString::fromLatin1(OptionNames[key - 'A']));
+            auto* option =
+                window->findChild<QRadioButton*>(QString::fromLatin1(OptionNames[key - 'A']));
             QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
         }
         if (page == 0)

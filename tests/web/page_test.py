@@ -351,7 +351,8 @@ def test_layout(driver, server, args):
     open_page(driver, server)
     press_button(driver)
     press_button(driver)
-    browser.wait(driver, lambda d: read(d)["window"]["label"].startswith("第1题"), "question 1")
+    browser.wait(driver, lambda d: read(d)["window"]["label"] ==
+                 quiz_pages.page(quiz_pages.FIRST_QUESTION_PAGE)[0], "question 1")
     for width, height in ((1280, 800), (360, 640)):
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 500})
@@ -407,7 +408,8 @@ def test_zoom(driver, server, args):
     open_page(driver, server)
     for _ in range(2):
         press_button(driver)
-    browser.wait(driver, lambda d: read(d)["window"]["label"].startswith("第1题"), "question 1")
+    browser.wait(driver, lambda d: read(d)["window"]["label"] ==
+                 quiz_pages.page(quiz_pages.FIRST_QUESTION_PAGE)[0], "question 1")
     base = zoom_to(driver, 1366, 650, 1)["label"]
     # The window's size, the zoom, how much the text must grow at least (320
     # CSS pixels wide, the window is scaled down to fit).

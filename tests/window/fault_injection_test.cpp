@@ -26,8 +26,8 @@ bool KeyAnswers(MemoryWindowSystem& ws)
     // Serials count from 1: page 0 is window 1.
     const int question = window->Serial - 1 - fixture::FirstQuestionPage();
     if (question >= 0 && question < static_cast<int>(key.size())) {
-        ws.Click(static_cast<winsys::ControlId>(
-            window::Option1 + (key[static_cast<std::size_t>(question)] - 'A')));
+        ws.Click(static_cast<winsys::ControlId>(window::Option1 +
+                                                (key[static_cast<std::size_t>(question)] - 'A')));
     }
     ws.Click(window::Command1);
     return true;
