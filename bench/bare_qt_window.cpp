@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "bare_qt_window.h"
+#include "quiz_fixture.h"
 #include "winsys/qt/qt_environment.h"
 
 int main()
@@ -16,8 +17,12 @@ int main()
     char name[] = "bare_qt_window";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
-    QWidget* window = bench::BuildBareWindow(
-        {QStringLiteral("这是一个测试系统的简单实现"), {}, QStringLiteral("开始使用")});
+    // The first page, as the tests' fixture has it.
+    const auto text = [](std::u16string_view view) {
+        return QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    const fixture::Page& first = fixture::Pages[0];
+    QWidget* window = bench::BuildBareWindow({text(first.Label), {}, text(first.Button)});
     window->show();
     const int status = QApplication::exec();
     delete window;

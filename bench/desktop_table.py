@@ -108,7 +108,7 @@ def walk_exact(runs, program, loaded=False):
     """mouse/keyboard: yes (scored exactly, every page), no, or stuck (the
     walk ended before its result page: no figures); loaded: the mouse walk's
     alone."""
-    names = ["mouse walk", "keyboard walk"] if program == "qt" else ["press", "keys:"]
+    names = ["mouse walk", "keyboard walk"] if program == "qt" else ["press", "keyboard"]
     names = names[:1] if loaded else names
     verdicts = []
     for name in names:

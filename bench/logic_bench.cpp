@@ -4,6 +4,7 @@
 
 #include "quiz/advance.h"
 #include "quiz/show_page.h"
+#include "quiz_fixture.h"
 #include "support/recording_page_view.h"
 
 namespace {
@@ -14,14 +15,14 @@ void AdvanceAndShowPage(benchmark::State& state)
     view.Selected = {quiz::OptionChoice::B};
     for (auto _ : state) {
         quiz::QuizState quiz{};
-        for (int page = 0; page < 12; ++page) {
+        for (int page = 0; page < fixture::ResultPage; ++page) {
             view.Calls.clear();
             quiz::Advance(quiz, view);
             quiz::ShowPage(quiz, view);
         }
         benchmark::DoNotOptimize(quiz);
     }
-    state.SetItemsProcessed(state.iterations() * 12);
+    state.SetItemsProcessed(state.iterations() * fixture::ResultPage);
 }
 BENCHMARK(AdvanceAndShowPage);
 

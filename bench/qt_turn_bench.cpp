@@ -22,6 +22,7 @@
 #include "bare_qt_window.h"
 #include "frame_wait.h"
 #include "in_place_form.h"
+#include "quiz_fixture.h"
 #include "window/form1.h"
 #include "winsys/qt/qt_window_system.h"
 
@@ -77,7 +78,8 @@ void QtPageTurn(benchmark::State& state, TurnRecord& record)
     bench::PaintCounter paints;
     std::optional<FormType> form;
     int turns = 0;
-    // A walk has twelve turns; then a new run starts, outside the timing.
+    // A walk turns every page up to the result; then a new run starts,
+    // outside the timing.
     auto startRun = [&] {
         if (form) ws.Unload(*form);
         const long before = paints.Count();
@@ -89,7 +91,7 @@ void QtPageTurn(benchmark::State& state, TurnRecord& record)
     startRun();
     TurnRecord::Run& run = record.Runs.emplace_back(TurnRecord::Run{state.max_iterations, {}});
     for (auto _ : state) {
-        if (turns == 12) startRun();
+        if (turns == fixture::ResultPage) startRun();
         auto* button = ws.WindowOf(*form)->template findChild<QPushButton*>("Command1");
         if (!TimeTurn(state, paints, run, [&] { button->click(); })) break;
         ++turns;
@@ -100,10 +102,16 @@ void QtPageTurn(benchmark::State& state, TurnRecord& record)
 
 void BareQtPageTurn(benchmark::State& state, TurnRecord& record)
 {
-    const bench::BarePage page{QStringLiteral("第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  "),
-                               {QStringLiteral("A 贾珍的妻子 "), QStringLiteral("B 贾蓉的妻子 "),
-                                QStringLiteral("C 贾琏的妻子 ")},
-                               QStringLiteral("下一题")};
+    // The second question, as the tests' fixture has it.
+    const auto text = [](std::u16string_view view) {
+        return QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    const fixture::Page& shown =
+        fixture::Pages[static_cast<std::size_t>(fixture::FirstQuestionPage() + 1)];
+    const bench::BarePage page{
+        text(shown.Label),
+        {text(shown.Options[0]), text(shown.Options[1]), text(shown.Options[2])},
+        text(shown.Button)};
     bench::PaintCounter paints;
     QWidget* window = bench::BuildBareWindow(page);
     const long before = paints.Count();

@@ -20,7 +20,7 @@ import desktop  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "tests", "fixture"))
 import quiz_fixture  # noqa: E402
 
-KEY = [1, 2, 3, 2, 3, 2, 3, 3, 2, 2]
+KEY = ["ABC".index(key) + 1 for key in quiz_fixture.KEY]  # the key's option per question
 
 
 def main():
@@ -30,11 +30,12 @@ def main():
         run = desktop.Run(watch, drive, out, f"desktop_walk{walk}", [quiz],
                           dict(os.environ, QT_QPA_PLATFORM="xcb"))
         presses = []
-        for page in range(12):
+        for page in range(quiz_fixture.RESULT_PAGE):
             # Past the double-click time, as a reading user is.
             time.sleep(0.5)
-            if 2 <= page <= 11:
-                run.click((40, 104 + 56 * (KEY[page - 2] - 1) + 20))
+            question = page - quiz_fixture.FIRST_QUESTION_PAGE
+            if 0 <= question < len(KEY):
+                run.click(quiz_fixture.mark(f"Option{KEY[question]}"))
             log = run.drive("at", run.window, *quiz_fixture.centre("Command1"), "press", "release")
             presses.append(next(float(line[0]) for line in log if line[1:] == ["press", "1"]))
             run.next_page()

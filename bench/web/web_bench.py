@@ -29,6 +29,7 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/web"))
 import browser  # noqa: E402
+import quiz_pages  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 
 TURN_TIMER = """
@@ -120,7 +121,7 @@ def main():
             # has taken it over waits for the program, no turn to time.
             browser.wait(driver, lambda d: d.execute_script(
                 "return document.documentElement.dataset.load") == "ready", "the program")
-            for page in range(12):
+            for page in range(quiz_pages.RESULT_PAGE):
                 button = driver.find_element("css selector", "[role=dialog] .command")
                 # Each press apart from the last: quick presses at one place
                 # are one multi-click, which turns one page.

@@ -12,6 +12,9 @@ out=$1 runs=$2 turns=$3
 source "$(dirname "$0")/../../tests/win32/wine-prefix.sh"
 windows_args "$(realpath "$4")" "$(realpath "$5")" "$(realpath "$6")"
 export out runs turns driver=${windows_args[0]} quiz=${windows_args[1]} bare=${windows_args[2]}
+# A whole quiz's turns: from the first page to the result page (the tests' fixture).
+quiz_turns=$(python3 "$(dirname "$0")/../../tests/fixture/quiz_fixture.py" result-page)
+export quiz_turns
 
 # time_both <mode> <count> <each> <name>: after a few untimed runs of each
 # that warm Wine's caches up, <count> figures of quiz.exe and of the bare
@@ -44,7 +47,7 @@ time_both() {
 }
 export -f time_both
 # On openbox, as on a user's desktop (tests/support/x11/with-desktop). One
-# start at a time; the turns a whole quiz (twelve) at a time.
+# start at a time; the turns a whole quiz at a time.
 on_desktop --alone bash -c 'set -euo pipefail
 time_both time-startup "$runs" 1 startup
-time_both time-turn "$turns" 12 turn'
+time_both time-turn "$turns" "$quiz_turns" turn'

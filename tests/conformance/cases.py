@@ -156,7 +156,9 @@ def run_time_error_is_reported_and_ends_the_run(driver):
     check(len(ended["reports"]) == 1, f"reports: {ended['reports']}")
 
 
-MIXED = "ACCBABCABA"
+# Every other question by the key, the rest by the option after the key's.
+MIXED = "".join(key if i % 2 == 0 else "ABC"[("ABC".index(key) + 1) % 3]
+                for i, key in enumerate(quiz.KEY))
 
 CASES = [
     ("walk_by_mouse_every_key_answer", walk_by_mouse(quiz.KEY)),

@@ -11,7 +11,8 @@ import time
 
 import pyatspi
 
-from quiz_pages import INTRODUCTION, QUESTIONS, RESULT, WELCOME
+from quiz_pages import (INTRODUCTION, INTRODUCTION_BUTTON, QUESTION_BUTTONS, QUESTIONS, RESULT,
+                        WELCOME, WELCOME_BUTTON)
 
 APP_NAME = sys.argv[1] if len(sys.argv) > 1 else "quiz"
 LABEL, RADIO, BUTTON = pyatspi.ROLE_LABEL, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_PUSH_BUTTON
@@ -21,10 +22,10 @@ LABEL, RADIO, BUTTON = pyatspi.ROLE_LABEL, pyatspi.ROLE_RADIO_BUTTON, pyatspi.RO
 def pages():
     """(title, controls shown in tree order as (role, text), the option to
     choose or None) for each page of one walk."""
-    walk = [("introduction", [(LABEL, INTRODUCTION), (BUTTON, "开始使用")], None),
-            ("welcome", [(LABEL, WELCOME), (BUTTON, "开始测试")], None)]
+    walk = [("introduction", [(LABEL, INTRODUCTION), (BUTTON, INTRODUCTION_BUTTON)], None),
+            ("welcome", [(LABEL, WELCOME), (BUTTON, WELCOME_BUTTON)], None)]
     for number, (question, options, choice) in enumerate(QUESTIONS, start=1):
-        button = "交卷" if number == len(QUESTIONS) else "下一题"
+        button = QUESTION_BUTTONS[number - 1]
         walk.append((f"question {number}",
                      [(LABEL, question)] + [(RADIO, text) for text in options] + [(BUTTON, button)],
                      options["ABC".index(choice)]))

@@ -16,3 +16,8 @@ QUESTIONS = [(label, options, choice)
              for (label, options), choice in zip(quiz_fixture.QUESTIONS, CHOICES.ljust(
                  len(quiz_fixture.QUESTIONS), "A"))]
 RESULT = result_text(score_of([choice for _, _, choice in QUESTIONS]))
+# The button's caption on the introduction, the welcome page, each question.
+INTRODUCTION_BUTTON = quiz_fixture.page(0)[2]
+WELCOME_BUTTON = quiz_fixture.page(1)[2]
+QUESTION_BUTTONS = [quiz_fixture.page(index)[2]
+                    for index in range(quiz_fixture.FIRST_QUESTION_PAGE, quiz_fixture.RESULT_PAGE)]

@@ -13,7 +13,8 @@ import subprocess
 import sys
 import time
 
-from quiz_pages import INTRODUCTION, QUESTIONS, RESULT, WELCOME
+from quiz_pages import (INTRODUCTION, INTRODUCTION_BUTTON, QUESTION_BUTTONS, QUESTIONS, RESULT,
+                        WELCOME, WELCOME_BUTTON)
 
 ORCA_LOG = os.path.join(os.environ.get("SESSION_DIR", "."), "orca.log")
 # Long enough for a loaded machine; it only ends a wait that would never end.
@@ -73,10 +74,10 @@ def main():
     # with what Orca says to it (None: nothing awaited). Space presses the
     # focused button; on a question the focus starts on option A, Space
     # chooses it, each Down moves the choice on, Tab goes to the button.
-    pages = [("introduction", ["Form1", INTRODUCTION, "开始使用"], [("space", None)]),
-             ("welcome", ["Form1", WELCOME, "开始测试"], [("space", None)])]
+    pages = [("introduction", ["Form1", INTRODUCTION, INTRODUCTION_BUTTON], [("space", None)]),
+             ("welcome", ["Form1", WELCOME, WELCOME_BUTTON], [("space", None)])]
     for number, (question, options, choice) in enumerate(QUESTIONS, start=1):
-        button = "交卷" if number == len(QUESTIONS) else "下一题"
+        button = QUESTION_BUTTONS[number - 1]
         keys = [("space", None)] + [("Down", options[i]) for i in range(1, "ABC".index(choice) + 1)]
         pages.append((f"question {number}", ["Form1", question, options[0]],
                       keys + [("Tab", button), ("space", None)]))

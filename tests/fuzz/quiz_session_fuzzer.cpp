@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "quiz/result_text.h"
 #include "support/quiz_model.h"
 #include "window/form1.h"
 #include "winsys/term/term_window_system.h"
@@ -43,7 +42,10 @@ struct Session {
     std::string Input;
     std::size_t LastTyped = 0;  // the length of the last line typed, its newline included
 
-    bool HasOptions() const { return Model.PageIndex >= 2 && Model.PageIndex <= 11; }
+    bool HasOptions() const
+    {
+        return Model.PageIndex >= fixture::FirstQuestionPage() && Model.PageIndex < fixture::ResultPage;
+    }
     const std::string& Hint() const
     {
         return HasOptions() ? QuestionHint : Model.PageIndex == fixture::ResultPage ? LeaveHint : ButtonHint;
@@ -146,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (line.starts_with("请")) hints.push_back(line);
     }
     Require(hints == s.Hints, "each hint is its page's, one per line not understood");
-    const std::string result = winsys::ToUtf8(quiz::ResultText(static_cast<std::int16_t>(s.Model.Score))) + "\n";
+    const std::string result = winsys::ToUtf8(fixture::ResultText(s.Model.Score)) + "\n";
     Require((out.str().find(result) != std::string::npos) == (s.Model.PageIndex == fixture::ResultPage),
             "the result page shows the model's score");
     return 0;

@@ -87,6 +87,7 @@ set -uo pipefail
 name=$1 out=$2 close_window=$3
 shift 3
 . "$(dirname "$0")/noio.sh"
+. "$(dirname "$0")/fixture.sh"
 NOIO_DIR=$(dirname "$out")
 noio_trace "$out/$name.trace" "$@" 2>"$out/$name.err" &
 pid=$!
@@ -102,17 +103,17 @@ next_window() {
     return 1
 }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
-key=(1 2 3 2 3 2 3 3 2 2)   # the key's option per question
 window=none
-for page in $(seq 0 12); do
+for ((page = 0; page <= result_page; ++page)); do
     window=$(next_window "$window") || { echo "$name: no window for page $page"; exit 1; }
-    if ((page >= 2 && page <= 11)); then
-        option=${key[page - 2]}
-        click "$window" 40 $((104 + 56 * (option - 1) + 20))
+    if ((page >= first_question && page < result_page)); then
+        click "$window" ${option_marks[${key[page - first_question]} - 1]}
     fi
     # Pages 0 and 1 have nothing else to click: the next press lands
     # elsewhere on the button, or the quick pair would be one double click.
-    ((page < 12)) && click "$window" $((page % 2 ? 96 : 124)) 304
+    if ((page < result_page)); then
+        if ((page % 2)); then click "$window" $button_elsewhere; else click "$window" $button; fi
+    fi
 done
 # The result page is painted once two grabs in a row agree and show more
 # than one colour.
@@ -135,6 +136,22 @@ status=$?
 [[ $status -eq 0 ]] || { echo "$name: ended with status $status: $(cat "$out/$name.err")"; exit 1; }
 INNER
 cp "$here/noio.sh" "$out/noio.sh"
+# The pages, the key and where to click ("X Y"), from the tests' fixture, for
+# walk.sh.
+fixture() { /usr/bin/python3 "$here/../fixture/quiz_fixture.py" "$@" | tr , ' '; }
+if ! first_question=$(fixture first-question) || ! result_page=$(fixture result-page) ||
+    ! key=$(fixture key-options) || ! marks=$(for o in 1 2 3; do fixture mark Option$o; done) ||
+    ! button=$(fixture centre Command1) || ! button_elsewhere=$(fixture elsewhere Command1); then
+    echo "FAIL: the tests' fixture cannot be read" >&2
+    exit 1
+fi
+mapfile -t marks <<<"$marks"
+{
+    printf 'first_question=%q result_page=%q\n' "$first_question" "$result_page"
+    printf 'key=(%s)  # the option that scores, a question, 1 to 3\n' "$key"
+    printf 'option_marks=(%q %q %q)\n' "${marks[@]}"
+    printf 'button=%q button_elsewhere=%q\n' "$button" "$button_elsewhere"
+} >"$out/fixture.sh"
 
 # The walks: name, the session bus it may reach (named, the runtime
 # folder's, or none), then how its environment differs from the fresh home

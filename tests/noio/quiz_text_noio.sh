@@ -5,14 +5,20 @@
 # Usage: quiz_text_noio.sh <quiz-text>
 set -uo pipefail
 program=$(realpath "$1")
+fixture=$(dirname "$0")/../fixture/quiz_fixture.py
 . "$(dirname "$0")/noio.sh"
 
 noio_require_ptrace
 noio_fresh_home
 noio_self_check
 
-# Every question answered by the key, then the result page closed.
-walk=$'\n\n1\n\n2\n\n3\n\n2\n\n3\n\n2\n\n3\n\n3\n\n2\n\n2\n\nq\n'
+# Every question answered by the key (the tests' fixture), then the result
+# page closed.
+key=$(/usr/bin/python3 "$fixture" key-options) || exit 1
+walk=$'\n\n'
+for option in $key; do walk+="$option"$'\n\n'; done
+walk+=$'q\n'
+all_right=$(/usr/bin/python3 "$fixture" result-text "$(/usr/bin/python3 "$fixture" max-score)") || exit 1
 stylesheet=$NOIO_DIR/given.qss
 echo 'QWidget { background: red }' >"$stylesheet"
 out=$NOIO_DIR/out
@@ -27,7 +33,7 @@ noio_expect_clean "$out/plain.trace"
 noio_expect_clean "$out/args.trace" "$stylesheet"
 noio_expect_nothing_written
 
-if ! grep -q '您的得分是 100分' "$out/plain.out" || [[ "$(cat "$out/plain.err")" != "status 0" ]]; then
+if ! grep -qF "$all_right" "$out/plain.out" || [[ "$(cat "$out/plain.err")" != "status 0" ]]; then
     echo "FAIL: the walk did not reach the result page cleanly" >&2
     cat "$out/plain.out" "$out/plain.err" >&2
     exit 1

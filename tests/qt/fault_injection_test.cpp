@@ -10,8 +10,11 @@
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
+#include <array>
+#include <string>
 
 #include "qt_user.h"
+#include "quiz_fixture.h"
 #include "window/form1.h"
 #include "winsys/qt/qt_window_system.h"
 
@@ -38,8 +41,7 @@ protected:
     }
 };
 
-constexpr const char* KeyOption[] = {"Option1", "Option2", "Option3", "Option2", "Option3",
-                                     "Option2", "Option3", "Option3", "Option2", "Option2"};
+constexpr std::array<const char*, 3> OptionNames{"Option1", "Option2", "Option3"};
 
 // Plays the user: answers every question by the key with the mouse, closes
 // the result page; once the report is up, presses the old window's button
@@ -61,9 +63,12 @@ Next KeyAnswers(winsys::QtWindowSystem& ws, const window::Form1& form)
         window->close();
         return Next::Again;
     }
-    const int question = form.State().PageIndex - 2;
-    if (question >= 0 && question < 10) {
-        auto* option = window->findChild<QRadioButton*>(KeyOption[question]);
+    const std::string key = fixture::Key();
+    const int question = form.State().PageIndex - fixture::FirstQuestionPage();
+    if (question >= 0 && question < static_cast<int>(key.size())) {
+        const char* name =
+            OptionNames[static_cast<std::size_t>(key[static_cast<std::size_t>(question)] - 'A')];
+        auto* option = window->findChild<QRadioButton*>(name);
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
     }
     QTest::mouseClick(button, Qt::LeftButton);
@@ -80,11 +85,11 @@ TEST(QtFaultInjection, EveryOperationOfARunFailingInTurnEndsItCleanly)
         QtUser user;
         user.Play([&] { return KeyAnswers(ws, form); });
         ASSERT_EQ(ws.Run(form), 0);
-        ASSERT_EQ(form.State().Score, 100);
+        ASSERT_EQ(form.State().Score, fixture::MaxScore);
         clean = recording.Calls;
     }
-    // 13 shows, 12 unloads, 10 option reads and every caption and
-    // visibility change of 13 pages.
+    // A show a page, an unload a turn, an option read a question, and every
+    // caption and visibility change of every page.
     ASSERT_GT(clean.size(), 80u);
 
     for (std::size_t i = 0; i < clean.size(); ++i) {

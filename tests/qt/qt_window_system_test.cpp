@@ -18,9 +18,12 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "qt_user.h"
+#include "quiz_fixture.h"
 #include "support/self_unloading_form.h"
 #include "window/form1.h"
 #include "window/form1_design.h"
@@ -49,6 +52,13 @@ QString FocusName()
 }
 
 constexpr std::array OptionNames{"Option1", "Option2", "Option3"};
+
+QString Q(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr auto ResultPage = static_cast<std::int16_t>(fixture::ResultPage);
 
 // The selected option's name, or "" when none is.
 QString SelectedOption(QWidget* window)
@@ -82,7 +92,8 @@ struct ControlCase {
 
 TEST_F(QtBackEnd, LoadBuildsTheDesignedWindowInPixels)
 {
-    Form1 form(ws, {.PageIndex = 13});  // no page: the window keeps its design state
+    // No page: the window keeps its design state.
+    Form1 form(ws, {.PageIndex = static_cast<std::int16_t>(fixture::PageCount)});
     ws.Show(form);
     QWidget* window = ws.WindowOf(form);
     ASSERT_NE(window, nullptr);
@@ -116,9 +127,19 @@ TEST_F(QtBackEnd, LoadBuildsTheDesignedWindowInPixels)
     EXPECT_FALSE(command->autoDefault());
 }
 
+// The page with the longest label.
+constexpr std::int16_t LongestLabelPage()
+{
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i < fixture::PageCount; ++i) {
+        if (fixture::Pages[i].Label.size() > fixture::Pages[longest].Label.size()) longest = i;
+    }
+    return static_cast<std::int16_t>(longest);
+}
+
 TEST_F(QtBackEnd, LabelWrapsItsTextInsideItsBox)
 {
-    Form1 form(ws, {.PageIndex = 11});  // the longest question
+    Form1 form(ws, {.PageIndex = LongestLabelPage()});
     ws.Show(form);
     auto* label = Child<QLabel>(ws.WindowOf(form), "Label1");
     EXPECT_TRUE(label->wordWrap());
@@ -251,15 +272,40 @@ TEST_F(QtBackEnd, TabVisitsTheControlsInDesignedOrderArrowsChooseInTheGroup)
 // ---- Whole runs -------------------------------------------------------
 
 enum class Input { Mouse, Keyboard, ArrowsAndEnter };
-using Answers = std::array<std::optional<int>, 10>;  // 0 A, 1 B, 2 C; none: no choice
 constexpr int NoChoice = -1;
+
+// A question's answer from its number (0 on) and its key: 'A' to 'C', or '-'
+// for no choice.
+using Answering = char (*)(std::size_t question, char key);
 
 struct WalkCase {
     const char* Name;
     Input By;
-    Answers Choices;
-    QString Result;
+    Answering Answer;
 };
+
+// The answers a walk gives, one a question.
+std::string AnswersOf(Answering answer)
+{
+    std::string answers;
+    for (const char key : fixture::Key()) answers += answer(answers.size(), key);
+    return answers;
+}
+
+char ByTheKey(std::size_t, char key) { return key; }
+char NoAnswer(std::size_t, char) { return '-'; }
+char Wrong(std::size_t, char key) { return static_cast<char>('A' + (key - 'A' + 1) % 3); }
+// Some right, some wrong, one left out.
+char Mixed(std::size_t question, char key)
+{
+    if (question == 7) return '-';
+    return question % 3 == 1 ? Wrong(question, key) : key;
+}
+char MixedTheOtherWay(std::size_t question, char key)
+{
+    if (question == 4) return '-';
+    return question % 3 == 1 ? key : Wrong(question, key);
+}
 
 // Selects option `choice` (0 to 2) unless NoChoice and presses Command1 as a user would.
 void AnswerByMouse(QWidget* window, int choice)
@@ -307,6 +353,7 @@ class QtWalk : public QtBackEnd, public testing::WithParamInterface<WalkCase> {}
 
 TEST_P(QtWalk, EveryPressLoadsANewWindowTheResultWaitsForTheClose)
 {
+    const std::string answers = AnswersOf(GetParam().Answer);
     Form1 form(ws);
     QPointer<QWidget> previous;
     std::vector<QString> labels;
@@ -327,9 +374,9 @@ TEST_P(QtWalk, EveryPressLoadsANewWindowTheResultWaitsForTheClose)
             window->close();  // the user's close box
             return Next::Again;
         }
-        const auto question = static_cast<std::size_t>(labels.size()) - 3;
-        const int choice =
-            question < 10 ? GetParam().Choices[question].value_or(NoChoice) : NoChoice;
+        const auto question = labels.size() - 1 - fixture::FirstQuestionPage();
+        const char answer = question < answers.size() ? answers[question] : '-';
+        const int choice = answer == '-' ? NoChoice : answer - 'A';
         previous = window;
         switch (GetParam().By) {
         case Input::Mouse:
@@ -356,44 +403,31 @@ TEST_P(QtWalk, EveryPressLoadsANewWindowTheResultWaitsForTheClose)
     });
     EXPECT_EQ(ws.Run(form), 0);
     EXPECT_EQ(goneBeforeTheNextWasExposed, 0);
-    EXPECT_EQ(result, GetParam().Result);
-    ASSERT_EQ(labels.size(), 13u);
-    EXPECT_EQ(labels[0], QStringLiteral("这是一个测试系统的简单实现"));
-    EXPECT_EQ(labels[2], QStringLiteral("第1题 贾宝玉的“第一次”给了谁?  "));
+    const int score = fixture::ScoreOf(answers);
+    EXPECT_EQ(result, Q(fixture::ResultText(score)));
+    ASSERT_EQ(labels.size(), fixture::PageCount);
+    for (std::size_t page = 0; page < labels.size(); ++page) {
+        EXPECT_EQ(labels[page], Q(fixture::LabelOf(static_cast<int>(page), score))) << page;
+    }
     EXPECT_EQ(ws.WindowOf(form), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, QtWalk,
-    testing::Values(
-        WalkCase{
-            "MouseAllByTheKey", Input::Mouse, {0, 1, 2, 1, 2, 1, 2, 2, 1, 1}, "您的得分是 100分"},
-        WalkCase{"MouseSeventy",
-                 Input::Mouse,
-                 {0, 0, 2, 1, 2, 1, 2, std::nullopt, 1, 0},
-                 "您的得分是 70分"},
-        WalkCase{"KeyboardAllByTheKey",
-                 Input::Keyboard,
-                 {0, 1, 2, 1, 2, 1, 2, 2, 1, 1},
-                 "您的得分是 100分"},
-        WalkCase{"KeyboardNone", Input::Keyboard, {}, "您的得分是 0分"},
-        WalkCase{
-            "KeyboardAllWrong", Input::Keyboard, {1, 0, 0, 2, 0, 2, 0, 1, 2, 0}, "您的得分是 0分"},
-        WalkCase{"ArrowsAndEnterAllByTheKey",
-                 Input::ArrowsAndEnter,
-                 {0, 1, 2, 1, 2, 1, 2, 2, 1, 1},
-                 "您的得分是 100分"},
-        WalkCase{"ArrowsAndEnterSixty",
-                 Input::ArrowsAndEnter,
-                 {0, 2, 2, 1, std::nullopt, 1, 0, 2, 1, 0},
-                 "您的得分是 60分"}),
+    testing::Values(WalkCase{"MouseAllByTheKey", Input::Mouse, ByTheKey},
+                    WalkCase{"MouseMixed", Input::Mouse, Mixed},
+                    WalkCase{"KeyboardAllByTheKey", Input::Keyboard, ByTheKey},
+                    WalkCase{"KeyboardNone", Input::Keyboard, NoAnswer},
+                    WalkCase{"KeyboardAllWrong", Input::Keyboard, Wrong},
+                    WalkCase{"ArrowsAndEnterAllByTheKey", Input::ArrowsAndEnter, ByTheKey},
+                    WalkCase{"ArrowsAndEnterMixed", Input::ArrowsAndEnter, MixedTheOtherWay}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Between pages the program runs on; only the user's close ends it, on any
 // page, with status 0.
 TEST_F(QtBackEnd, OnlyTheUsersCloseEndsTheProgram)
 {
-    for (const int presses : {0, 1, 5, 12}) {
+    for (const int presses : {0, 1, 5, fixture::ResultPage}) {
         SCOPED_TRACE(presses);
         Form1 form(ws);
         int pressed = 0;
@@ -511,25 +545,29 @@ TEST_P(QtStaleWindow, InputToTheUnloadedWindowNeverPressesItsButton)
     EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
     EXPECT_EQ(form.State().PageIndex, c.PageIndex);
     EXPECT_EQ(form.State().Score, c.Start.Score);
-    if (c.PageIndex == 12) {
-        EXPECT_EQ(label, QStringLiteral("您的得分是 90分"));
+    if (c.PageIndex == ResultPage) {
+        EXPECT_EQ(label, Q(fixture::ResultText(c.Start.Score)));
     }
     EXPECT_EQ(selected, c.Selected);
 }
 
-const quiz::QuizState HandIn{.PageIndex = 11, .Score = 90};
+// On the last question, every question before it answered by the key.
+const quiz::QuizState HandIn{
+    .PageIndex = static_cast<std::int16_t>(ResultPage - 1),
+    .Score = static_cast<std::int16_t>(fixture::MaxScore - fixture::PointsPerQuestion)};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QtStaleWindow,
     testing::Values(
         StaleCase{"ClickOnHandIn", HandIn,
                   [](QWidget* old) { QTest::mouseClick(Child(old, "Command1"), Qt::LeftButton); },
-                  12, ""},
+                  ResultPage, ""},
         StaleCase{"DoubleClickOnHandIn", HandIn,
                   [](QWidget* old) { QTest::mouseDClick(Child(old, "Command1"), Qt::LeftButton); },
-                  12, ""},
+                  ResultPage, ""},
         StaleCase{"AccessibleActionOnHandIn", HandIn,
-                  [](QWidget* old) { Child<QPushButton>(old, "Command1")->click(); }, 12, ""},
+                  [](QWidget* old) { Child<QPushButton>(old, "Command1")->click(); }, ResultPage,
+                  ""},
         StaleCase{"ClickOnAnOption",
                   {.PageIndex = 2},
                   [](QWidget* old) { ClickOption(Child(old, "Option2")); },
@@ -631,12 +669,13 @@ TEST_F(QtBackEnd, AtMostTwoWindowsThroughAWalk)
         QTest::mouseClick(Child(ws.WindowOf(form), "Command1"), Qt::LeftButton);
         most = std::max(most, QGuiApplication::topLevelWindows().size());
         titles.push_back(ws.WindowOf(form)->windowHandle()->title());
-        return form.State().PageIndex < 12 ? Next::Again : Next::Stop;
+        return form.State().PageIndex < ResultPage ? Next::Again : Next::Stop;
     });
     EXPECT_EQ(ws.Run(form), QtUser::StillRunning);
-    EXPECT_EQ(form.State().PageIndex, 12);
+    EXPECT_EQ(form.State().PageIndex, ResultPage);
     EXPECT_LE(most, 2);
-    EXPECT_EQ(titles, std::vector<QString>(12, QStringLiteral("Form1")));
+    EXPECT_EQ(titles,
+              std::vector<QString>(static_cast<std::size_t>(ResultPage), QStringLiteral("Form1")));
 }
 
 // ---- Screen readers ---------------------------------------------------
@@ -693,21 +732,28 @@ TEST_P(QtAccessible, TheWindowCarriesThePagesTextAndOnlyWhatIsShown)
 }
 
 using R = QAccessible::Role;
-INSTANTIATE_TEST_SUITE_P(
-    Pages, QtAccessible,
-    testing::Values(AccessibleCase{"Introduction",
-                                   0,
-                                   {{R::StaticText, "这是一个测试系统的简单实现"},
-                                    {R::Button, "开始使用"}}},
-                    AccessibleCase{"Question1",
-                                   2,
-                                   {{R::StaticText, "第1题 贾宝玉的“第一次”给了谁?  "},
-                                    {R::RadioButton, "A 袭人 "},
-                                    {R::RadioButton, "B 晴雯 "},
-                                    {R::RadioButton, "C 黛玉 "},
-                                    {R::Button, "下一题"}}},
-                    AccessibleCase{"Result", 12, {{R::StaticText, "您的得分是 0分"}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+
+// What a page shows a screen reader, from the tests' fixture: its label, its
+// options where it has them, its button where it has one.
+AccessibleCase ShownOn(const char* name, int page)
+{
+    const fixture::Page& row = fixture::Pages[static_cast<std::size_t>(page)];
+    AccessibleCase shown{name, static_cast<std::int16_t>(page), {}};
+    shown.Children.emplace_back(R::StaticText, Q(fixture::LabelOf(page)));
+    if (row.HasOptions) {
+        for (const std::u16string_view option : row.Options) {
+            shown.Children.emplace_back(R::RadioButton, Q(option));
+        }
+    }
+    if (row.HasButton) shown.Children.emplace_back(R::Button, Q(row.Button));
+    return shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, QtAccessible,
+                         testing::Values(ShownOn("Introduction", 0),
+                                         ShownOn("Question1", fixture::FirstQuestionPage()),
+                                         ShownOn("Result", fixture::ResultPage)),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The focus marker shows from a page's first focus, before any Tab: the
 // focused control looks different from the same control unfocused.

@@ -16,8 +16,6 @@
 #include <random>
 
 #include "qt_user.h"
-#include "quiz/page_table.h"
-#include "quiz/result_text.h"
 #include "support/quiz_model.h"
 #include "window/form1.h"
 #include "winsys/qt/qt_window_system.h"
@@ -60,27 +58,25 @@ int VisibleQuizWindows()
     return count;
 }
 
-// The window must show exactly the page table's row for the page.
+// The window must show exactly the page as the tests' fixture has it.
 void ExpectShowsPage(QWidget* window, const quiz::QuizState& state)
 {
-    const quiz::PageContent* page = quiz::FindPage(state.PageIndex);
-    ASSERT_NE(page, nullptr);
+    ASSERT_GE(state.PageIndex, 0);
+    ASSERT_LT(state.PageIndex, static_cast<int>(fixture::PageCount));
+    const fixture::Page& page = fixture::Pages[static_cast<std::size_t>(state.PageIndex)];
     EXPECT_EQ(qobject_cast<QLabel*>(Control(window, 0))->text(),
-              page->Label ? Q(*page->Label) : Q(quiz::ResultText(state.Score)));
+              Q(fixture::LabelOf(state.PageIndex, state.Score)));
     for (int i = 0; i < 3; ++i) {
         QRadioButton* option = Option(window, i);
-        EXPECT_EQ(option->isVisibleTo(window), page->Options.has_value());
-        if (page->Options) {
-            EXPECT_EQ(option->text(), Q((*page->Options)[static_cast<std::size_t>(i)]));
+        EXPECT_EQ(option->isVisibleTo(window), page.HasOptions);
+        if (page.HasOptions) {
+            EXPECT_EQ(option->text(), Q(page.Options[static_cast<std::size_t>(i)]));
         }
     }
     auto* button = qobject_cast<QPushButton*>(Control(window, 4));
-    using Kind = quiz::ButtonContent::Kind;
-    EXPECT_EQ(button->isVisibleTo(window), page->Button.Action != Kind::Hide);
-    if (page->Button.Action == Kind::SetCaption) {
-        EXPECT_EQ(button->text(), Q(page->Button.Caption));
-    } else if (page->Button.Action == Kind::KeepDesignCaption) {
-        EXPECT_EQ(button->text(), QStringLiteral("下一题"));
+    EXPECT_EQ(button->isVisibleTo(window), page.HasButton);
+    if (page.HasButton) {
+        EXPECT_EQ(button->text(), Q(page.Button));
     }
 }
 
@@ -204,7 +200,7 @@ TEST(QtRandomEvents, EverySessionAgreesWithTheModel)
         EXPECT_EQ(ws.WindowOf(form), nullptr);
         EXPECT_TRUE(QTest::qWaitFor([] { return VisibleQuizWindows() == 0; }));
         closedRuns += session.closed;
-        resultPagesReached += form.State().PageIndex == 12;
+        resultPagesReached += form.State().PageIndex == fixture::ResultPage;
     }
     // The sessions must really reach both ends of the quiz to prove anything.
     if (runs >= 100) {

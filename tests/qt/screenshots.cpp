@@ -9,14 +9,14 @@
 #include <cstdio>
 
 #include "qt_user.h"
+#include "quiz_fixture.h"
 #include "window/form1.h"
 #include "winsys/qt/qt_window_system.h"
 
 namespace {
 
-// The option buttons by the key, question by question.
-constexpr const char* KeyOptions[] = {"Option1", "Option2", "Option3", "Option2", "Option3",
-                                      "Option2", "Option3", "Option3", "Option2", "Option2"};
+// The option buttons, A to C.
+constexpr const char* OptionNames[] = {"Option1", "Option2", "Option3"};
 
 bool Save(QWidget* window, const QString& path)
 {
@@ -46,16 +46,17 @@ int main(int argc, char** argv)
         QWidget* window = ws.WindowOf(form);
         const int page = form.State().PageIndex;
         auto* command = window->findChild<QWidget*>(QStringLiteral("Command1"));
-        if (page >= 2 && page <= 11) {
+        const char key = fixture::Pages[static_cast<std::size_t>(page)].Key;
+        if (key != 0) {
             auto* option =
-                window->findChild<QRadioButton*>(QString::fromLatin1(KeyOptions[page - 2]));
+                window->findChild<QRadioButton*>(QString::fromLatin1(OptionNames[key - 'A']));
             QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
         }
         if (page == 0)
             saved = Save(window, directory.filePath(QStringLiteral("page-intro.png"))) && saved;
-        if (page == 2)
+        if (page == fixture::FirstQuestionPage())
             saved = Save(window, directory.filePath(QStringLiteral("page-question.png"))) && saved;
-        if (page == 12) {
+        if (page == fixture::ResultPage) {
             saved = Save(window, directory.filePath(QStringLiteral("page-result.png"))) && saved;
             window->close();
             return Next::Again;

@@ -33,14 +33,23 @@ SUPPORT = os.path.join(HERE, "..", "support")
 sys.path.insert(0, os.path.join(SUPPORT, "x11"))
 import desktop  # noqa: E402
 from desktop import Failure  # noqa: E402
-KEY = [1, 2, 3, 2, 3, 2, 3, 3, 2, 2]  # the key's option per question, 1 to 3
-BUTTON = (124, 304)  # the middle of Command1, in the window
-BUTTON_ELSEWHERE = (96, 304)
+sys.path.insert(0, os.path.join(HERE, "..", "fixture"))
+import quiz_fixture as quiz  # noqa: E402
+KEY = ["ABC".index(key) + 1 for key in quiz.KEY]  # the key's option per question, 1 to 3
+QUESTION_PAGES = range(quiz.FIRST_QUESTION_PAGE, quiz.RESULT_PAGE)
+BUTTON = quiz.centre("Command1")  # in the window
+BUTTON_ELSEWHERE = quiz.elsewhere("Command1")
 SETTLE_MS = 300  # after a multiple click, before the next input (table rows)
 
 
 def option_point(option):
-    return (40, 104 + 56 * (option - 1) + 20)
+    return quiz.mark(f"Option{option}")
+
+
+def downs(option):
+    """Down presses from Option1 with nothing chosen to `option` (1 to 3):
+    the first Down chooses Option2."""
+    return ["Down"] * ((option + 1) % 3 + 1)
 
 
 def skip(why):
@@ -110,9 +119,9 @@ def walk_to(run, page, answer=True):
     """From page 0 to `page` by keyboard: Space on the button, Down to choose
     (from Option1 with nothing chosen Down chooses B), Tab to the button."""
     for current in range(page):
-        if 2 <= current <= 11 and answer:
-            run.keys(*["Down"] * ((KEY[current - 2] + 1) % 3 + 1), "Tab", "space")
-        elif 2 <= current <= 11:
+        if current in QUESTION_PAGES and answer:
+            run.keys(*downs(KEY[current - quiz.FIRST_QUESTION_PAGE]), "Tab", "space")
+        elif current in QUESTION_PAGES:
             run.keys("Tab", "space")
         else:
             run.keys("space")
@@ -123,7 +132,7 @@ def check(run, tools, pages, score=None):
     text = result_text(run) if score is not None else None
     status = run.close()
     faults = run.faults(pages)
-    if text is not None and text != f"您的得分是 {score}分":
+    if text is not None and text != quiz.result_text(score):
         faults.insert(0, f"the result page says {text!r}, not {score}")
     if status != 0:
         faults.append(f"the program ended with status {status}")
@@ -140,7 +149,7 @@ def check(run, tools, pages, score=None):
         tools.two_windows += [turn.two_windows for turn in desktop.turns(events, run.presses)]
     tools.figures.append((run.name, desktop.blank_activations(events)))
     record(run, tools, expected=pages, turned=turned,
-           score_ok=score is None or text == f"您的得分是 {score}分", faults=faults)
+           score_ok=score is None or text == quiz.result_text(score), faults=faults)
     if faults:
         raise Failure(f"{run.name}: " + "; ".join(faults) + f"; the server showed:\n  {run.shown()}")
     print(f"ok: {run.name}: {pages} pages, no gap, no foreign focus, every key in the quiz",
@@ -165,14 +174,14 @@ def mouse_walk_with_keys(tools):
     run = quiz_run(tools, "mouse walk, keys typed after every press")
     typed = ["sleep", 1, "key", "x", "sleep", 4, "key", "x", "sleep", 5, "key", "x",
              "sleep", 10, "key", "x", "sleep", 20, "key", "x", "sleep", 30, "key", "x"]
-    for page in range(12):
-        if 2 <= page <= 11:
-            run.click(option_point(KEY[page - 2]))
+    for page in range(quiz.RESULT_PAGE):
+        if page in QUESTION_PAGES:
+            run.click(option_point(KEY[page - quiz.FIRST_QUESTION_PAGE]))
         # Pages 0 and 1 have only the button: a quick second press at the
         # same point would be a double click.
         run.click(BUTTON_ELSEWHERE if page % 2 else BUTTON, *typed)
         run.next_page()
-    check(run, tools, 13, score=100)
+    check(run, tools, quiz.PAGE_COUNT, score=quiz.MAX_SCORE)
 
 
 def keys_after_press_land(tools, delay):
@@ -196,11 +205,11 @@ def double_click(tools, delay, on_hand_in, clicks=2):
     gap = ["sleep", delay] if delay else []
     more = (gap + ["click"]) * (clicks - 1)
     if on_hand_in:
-        walk_to(run, 11)
-        run.keys("Down")  # B, the key's answer to the last question
+        walk_to(run, quiz.RESULT_PAGE - 1)
+        run.keys(*downs(KEY[-1]))  # the key's answer to the last question
         run.click(BUTTON, *more)
-        run.wait_pages(13)
-        check(run, tools, 13, score=100)
+        run.wait_pages(quiz.PAGE_COUNT)
+        check(run, tools, quiz.PAGE_COUNT, score=quiz.MAX_SCORE)
     else:
         log = run.click(BUTTON, *more)
         run.next_page()
@@ -218,23 +227,27 @@ def double_click(tools, delay, on_hand_in, clicks=2):
 
 def keyboard_walk(tools):
     """Enter presses the button where it has the first focus (pages 0 and 1)
-    and after Tab; the arrows choose. Some answers wrong: an exact 60."""
+    and after Tab; the arrows choose. Some answers wrong, one left out: an
+    exact score."""
     run = quiz_run(tools, "keyboard walk by Enter and arrows")
     allowed = subprocess.run(["xprop", "-id", run.window, "_NET_WM_ALLOWED_ACTIONS"],
                              capture_output=True, text=True, check=True).stdout
     offered = [action for action in ("_NET_WM_ACTION_MAXIMIZE_HORZ",
                                      "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE")
                if action in allowed]
-    answers = [1, 3, 3, 2, None, 2, 1, 3, 2, 1]  # 6 of 10 by the key
-    for page in range(12):
-        if 2 <= page <= 11 and answers[page - 2] is not None:
-            run.keys(*["Down"] * ((answers[page - 2] + 1) % 3 + 1))
-        run.keys(*(["Tab"] if 2 <= page <= 11 else []), "Return")
+    # By the key but every third question, which takes the option after the
+    # key's, and the fifth, left out.
+    answers = [None if i == 4 else key % 3 + 1 if i % 3 == 1 else key for i, key in enumerate(KEY)]
+    for page in range(quiz.RESULT_PAGE):
+        if page in QUESTION_PAGES and answers[page - quiz.FIRST_QUESTION_PAGE] is not None:
+            run.keys(*downs(answers[page - quiz.FIRST_QUESTION_PAGE]))
+        run.keys(*(["Tab"] if page in QUESTION_PAGES else []), "Return")
         run.next_page()
     # Known at the start; the walk goes on to show the rest.
     run.more_faults = [f"the window manager offers {action}: {allowed.strip()}"
                        for action in offered]
-    check(run, tools, 13, score=60)
+    score = quiz.score_of(["-ABC"[answer or 0] for answer in answers])
+    check(run, tools, quiz.PAGE_COUNT, score=score)
 
 
 def main():

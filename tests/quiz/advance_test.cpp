@@ -28,6 +28,26 @@ struct StepCase {
 
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.Name; }
 
+// Question `number` (1 on) as the tests' fixture has it: its page, its key
+// (`offset` 0), or the option `offset` (1 or 2) places after the key, round;
+// and the read Advance makes there.
+std::int16_t QuestionPage(int number)
+{
+    return static_cast<std::int16_t>(fixture::FirstQuestionPage() + number - 1);
+}
+OptionChoice KeyOf(int number, int offset = 0)
+{
+    const char key = fixture::Pages[static_cast<std::size_t>(QuestionPage(number))].Key;
+    return static_cast<OptionChoice>((key - 'A' + offset) % 3);
+}
+std::vector<std::u16string> ReadOfKey(int number)
+{
+    const auto letter = static_cast<char16_t>(u'A' + quiz::IndexOf(KeyOf(number)));
+    return {u"IsOptionSelected " + std::u16string(1, letter)};
+}
+const int Last = fixture::QuestionCount();
+constexpr std::int16_t P = fixture::PointsPerQuestion;
+
 class AdvanceStep : public testing::TestWithParam<StepCase> {};
 
 TEST_P(AdvanceStep, ScoresOnlyByTheKeyAndStepsThePage)
@@ -48,17 +68,34 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"IntroductionKeepsScore", {0, 30}, {A, B, C}, 30, {}},
         StepCase{"WelcomeResetsScore", {1, 70}, {A}, 0, {}},
         StepCase{"WelcomeResetsNegativeScore", {1, -20}, {}, 0, {}},
-        StepCase{"Question1KeyEarns", {2, 0}, {A}, 10, {u"IsOptionSelected A"}},
-        StepCase{"Question1WrongEarnsNothing", {2, 0}, {B}, 0, {u"IsOptionSelected A"}},
-        StepCase{"Question1NoneEarnsNothing", {2, 20}, {}, 20, {u"IsOptionSelected A"}},
-        StepCase{"Question4KeyEarns", {5, 30}, {B}, 40, {u"IsOptionSelected B"}},
-        StepCase{"Question4Option1EarnsNothing", {5, 30}, {A}, 30, {u"IsOptionSelected B"}},
-        StepCase{"Question4Option3EarnsNothing", {5, 30}, {C}, 30, {u"IsOptionSelected B"}},
-        StepCase{"Question10KeyEarns", {11, 90}, {B}, 100, {u"IsOptionSelected B"}},
+        StepCase{"Question1KeyEarns", {QuestionPage(1), 0}, {KeyOf(1)}, P, ReadOfKey(1)},
+        StepCase{
+            "Question1WrongEarnsNothing", {QuestionPage(1), 0}, {KeyOf(1, 1)}, 0, ReadOfKey(1)},
+        StepCase{"Question1NoneEarnsNothing", {QuestionPage(1), 20}, {}, 20, ReadOfKey(1)},
+        StepCase{"Question4KeyEarns", {QuestionPage(4), 30}, {KeyOf(4)}, 30 + P, ReadOfKey(4)},
+        StepCase{"Question4NextOptionEarnsNothing",
+                 {QuestionPage(4), 30},
+                 {KeyOf(4, 1)},
+                 30,
+                 ReadOfKey(4)},
+        StepCase{"Question4OptionAfterThatEarnsNothing",
+                 {QuestionPage(4), 30},
+                 {KeyOf(4, 2)},
+                 30,
+                 ReadOfKey(4)},
+        StepCase{"LastQuestionKeyEarns",
+                 {QuestionPage(Last), static_cast<std::int16_t>(fixture::MaxScore - P)},
+                 {KeyOf(Last)},
+                 fixture::MaxScore,
+                 ReadOfKey(Last)},
         StepCase{"ResultKeepsScore", {fixture::ResultPage, 80}, {A, B, C}, 80, {}},
         StepCase{"PastTheLastPageKeepsScore", {fixture::ResultPage + 1, 80}, {A, B, C}, 80, {}},
         StepCase{"NegativePageKeepsScore", {-5, 10}, {A, B, C}, 10, {}},
-        StepCase{"ScoreMayReachTheLimit", {2, 32757}, {A}, 32767, {u"IsOptionSelected A"}}),
+        StepCase{"ScoreMayReachTheLimit",
+                 {QuestionPage(1), static_cast<std::int16_t>(32767 - P)},
+                 {KeyOf(1)},
+                 32767,
+                 ReadOfKey(1)}),
     [](const auto& info) { return info.param.Name; });
 
 // A whole run from the introduction: one final answer per question ('A',
@@ -122,12 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
 // failed addition runs.
 TEST(AdvanceOverflow, ScoreOverflowKeepsBothCounters)
 {
-    QuizState state{.PageIndex = 2, .Score = 32760};
+    QuizState state{.PageIndex = QuestionPage(1), .Score = 32760};
     RecordingPageView view;
-    view.Selected = {A};
+    view.Selected = {KeyOf(1)};
     EXPECT_THROW(quiz::Advance(state, view), quiz::OverflowError);
     EXPECT_EQ(state.Score, 32760);
-    EXPECT_EQ(state.PageIndex, 2);
+    EXPECT_EQ(state.PageIndex, QuestionPage(1));
 }
 
 TEST(AdvanceOverflow, PageIndexOverflowKeepsPageIndex)

@@ -61,8 +61,9 @@ TEST(ShowPage, EveryPageMakesTheCallsOfItsTexts)
 TEST(ShowPage, ResultPageShowsScoreAndHidesEverythingElse)
 {
     EXPECT_EQ(Show({.PageIndex = fixture::ResultPage, .Score = 70}),
-              (std::vector<std::u16string>{u"SetLabelText \"您的得分是 70分\"", u"HideOption A",
-                                           u"HideOption B", u"HideOption C", u"HideButton"}));
+              (std::vector<std::u16string>{u"SetLabelText \"" + fixture::ResultText(70) + u"\"",
+                                           u"HideOption A", u"HideOption B", u"HideOption C",
+                                           u"HideButton"}));
 }
 
 TEST(ShowPage, IndexOutsideThePagesLeavesTheDesignState)

@@ -259,7 +259,7 @@ const std::string Hint = "请输入 1、2、3 选择答案，直接回车继续�
 const std::string ButtonHint = "请直接回车继续，q 退出\n";
 const std::string LeaveHint = "请输入 q 退出\n";
 
-// The option lines of question `number` (1 to 10) with option `selected`
+// The option lines of question `number` (1 on) with option `selected`
 // (1 to 3, or 0 for none) marked.
 std::string OptionLines(int number, int selected)
 {
@@ -439,13 +439,17 @@ INSTANTIATE_TEST_SUITE_P(
                        Introduction + Welcome + Question(1) + OptionLines(1, 2) + Question(2)}),
     [](const auto& info) { return info.param.Name; });
 
-// The last selection is the one that counts: B then A on question 1 earns
-// its 10 points, A then B does not.
+// The last selection is the one that counts: another option then the key on
+// question 1 earns its points, the key then another option does not.
 TEST(QuizText, TheLastSelectionCounts)
 {
     const std::string rest = Repeat("\n", Questions);
-    EXPECT_TRUE(RunQuizText("\n\n2\n1\n" + rest).Out.ends_with(Result(10)));
-    EXPECT_TRUE(RunQuizText("\n\n1\n2\n" + rest).Out.ends_with(Result(0)));
+    const int key = QuestionPage(1).Key - 'A';
+    const std::string right(1, static_cast<char>('1' + key));
+    const std::string other(1, static_cast<char>('1' + (key + 1) % 3));
+    EXPECT_TRUE(RunQuizText("\n\n" + other + "\n" + right + "\n" + rest)
+                    .Out.ends_with(Result(fixture::PointsPerQuestion)));
+    EXPECT_TRUE(RunQuizText("\n\n" + right + "\n" + other + "\n" + rest).Out.ends_with(Result(0)));
 }
 
 // However long a line, the program holds no more of it than the bound: a

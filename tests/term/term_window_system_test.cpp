@@ -3,20 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <sstream>
+#include <string_view>
 
+#include "quiz_fixture.h"
 #include "window/form1.h"
 #include "winsys/run_time_error.h"
 #include "winsys/term/term_window_system.h"
+#include "winsys/utf.h"
 
 namespace {
 
 using winsys::ControlKind;
 using winsys::term::TermWindowSystem;
+
+// The introduction's and the welcome page's lines, from the tests' fixture.
+std::string Utf8(std::u16string_view text) { return winsys::ToUtf8(text); }
+std::string PageLines(std::size_t page)
+{
+    return Utf8(fixture::Pages[page].Label) + "\n[" + Utf8(fixture::Pages[page].Button) + "]\n";
+}
+const std::string Introduction = PageLines(0);
+const std::string Welcome = PageLines(1);
 
 struct Outcome {
     std::string Out;
@@ -164,7 +177,7 @@ TEST(TermStreams, FailedReadIsAReport)
     std::ostringstream out, err;
     TermWindowSystem ws(in, out, err, {});
     EXPECT_EQ(RunForm1(ws, {}), winsys::RunTimeErrorExitStatus);
-    EXPECT_EQ(out.str(), "这是一个测试系统的简单实现\n[开始使用]\n");
+    EXPECT_EQ(out.str(), Introduction);
     EXPECT_NE(err.str().find("无法读取标准输入"), std::string::npos) << err.str();
 }
 
@@ -216,16 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReadFaultCase{"MidRun",
                       [] { return std::make_unique<InputThenFault<ReadFailure>>("\n"); },
-                      "这是一个测试系统的简单实现\n[开始使用]\n欢迎来到澄枫学苑\n[开始测试]\n",
+                      Introduction + Welcome,
                       "运行时错误：窗口操作失败\n\n无法读取标准输入：EIO\n"},
         ReadFaultCase{"InsideALine",
                       [] { return std::make_unique<InputThenFault<ReadFailure>>("  1"); },
-                      "这是一个测试系统的简单实现\n[开始使用]\n",
-                      "运行时错误：窗口操作失败\n\n无法读取标准输入：EIO\n"},
+                      Introduction, "运行时错误：窗口操作失败\n\n无法读取标准输入：EIO\n"},
         // Out of memory is named as such, not taken for a read error.
         ReadFaultCase{"OutOfMemory",
                       [] { return std::make_unique<InputThenFault<std::bad_alloc>>(""); },
-                      "这是一个测试系统的简单实现\n[开始使用]\n", "运行时错误：内存不足\n"}),
+                      Introduction, "运行时错误：内存不足\n"}),
     [](const auto& info) { return info.param.Name; });
 
 struct InteractiveCase {
@@ -250,27 +262,41 @@ TEST_P(TermInteractive, TitlesPromptsAndHints)
     EXPECT_EQ(run.Err, "");
 }
 
-const std::string LastQuestion = "\n==== Form1 ====\n"
-                                 "第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  \n"
-                                 "( ) A 贾蓉 \n( ) B 贾芸 \n( ) C 贾瑞 \n[交卷]\n"
-                                 "请输入 1、2、3 选择答案，直接回车继续，q 退出\n> ";
-const std::string BSelected = "( ) A 贾蓉 \n(*) B 贾芸 \n( ) C 贾瑞 \n> ";
+// The last question, from the tests' fixture, as the terminal shows it with
+// the option of `selected` ('A' to 'C', or 0 for none) marked.
+constexpr auto LastQuestionPage = static_cast<std::int16_t>(fixture::ResultPage - 1);
+const fixture::Page& LastQuestionRow = fixture::Pages[static_cast<std::size_t>(LastQuestionPage)];
+std::string LastQuestionOptions(char selected)
+{
+    std::string lines;
+    for (std::size_t i = 0; i < LastQuestionRow.Options.size(); ++i) {
+        lines += (static_cast<char>('A' + i) == selected ? "(*) " : "( ) ") +
+                 Utf8(LastQuestionRow.Options[i]) + "\n";
+    }
+    return lines;
+}
+const std::string LastQuestion = "\n==== Form1 ====\n" + Utf8(LastQuestionRow.Label) + "\n" +
+                                 LastQuestionOptions(0) + "[" + Utf8(LastQuestionRow.Button) +
+                                 "]\n请输入 1、2、3 选择答案，直接回车继续，q 退出\n> ";
+// Its key chosen by its number.
+const std::string KeyInput(1, static_cast<char>('1' + LastQuestionRow.Key - 'A'));
+const std::string KeySelected = LastQuestionOptions(LastQuestionRow.Key) + "> ";
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, TermInteractive,
     testing::Values(
-        InteractiveCase{"LastQuestionToTheResult", {.PageIndex = 11, .Score = 0}, "2\n\n",
-                        LastQuestion + BSelected +
-                            "\n==== Form1 ====\n您的得分是 10分\n请输入 q 退出\n> \n"},
+        InteractiveCase{"LastQuestionToTheResult", {.PageIndex = LastQuestionPage, .Score = 0},
+                        KeyInput + "\n\n",
+                        LastQuestion + KeySelected + "\n==== Form1 ====\n" +
+                            Utf8(fixture::ResultText(fixture::PointsPerQuestion)) +
+                            "\n请输入 q 退出\n> \n"},
         // Pages 0 and 1 take the same keys: shown once, and no option number.
         InteractiveCase{"IntroductionAndWelcome", {}, "\nx\n",
-                        "\n==== Form1 ====\n这是一个测试系统的简单实现\n[开始使用]\n"
-                        "请直接回车继续，q 退出\n> "
-                        "\n==== Form1 ====\n欢迎来到澄枫学苑\n[开始测试]\n> "
-                        "请直接回车继续，q 退出\n> \n"},
-        InteractiveCase{"PartialLineAtTheEnd", {.PageIndex = 11, .Score = 0}, "2",
-                        LastQuestion + "\n" + BSelected + "\n"},
-        InteractiveCase{"PartialQuitAtTheEnd", {.PageIndex = 11, .Score = 0}, " q",
+                        "\n==== Form1 ====\n" + Introduction + "请直接回车继续，q 退出\n> " +
+                            "\n==== Form1 ====\n" + Welcome + "> 请直接回车继续，q 退出\n> \n"},
+        InteractiveCase{"PartialLineAtTheEnd", {.PageIndex = LastQuestionPage, .Score = 0},
+                        KeyInput, LastQuestion + "\n" + KeySelected + "\n"},
+        InteractiveCase{"PartialQuitAtTheEnd", {.PageIndex = LastQuestionPage, .Score = 0}, " q",
                         LastQuestion + "\n"}),
     [](const auto& info) { return info.param.Name; });
 

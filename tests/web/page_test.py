@@ -141,7 +141,7 @@ def press_button(driver, double=False):
 
 def parse_answers(text):
     answers = text.split(",")
-    check(len(answers) == 10, "ten answers expected")
+    check(len(answers) == len(quiz_pages.KEY), f"{len(quiz_pages.KEY)} answers expected")
     return answers
 
 
@@ -149,18 +149,18 @@ def walk(driver, server, answers, press="click"):
     """Answers every question with the mouse and checks every page."""
     state = open_page(driver, server)
     score = 0
-    for index in range(12):
+    for index in range(quiz_pages.RESULT_PAGE):
         check_page(state, index, score)
-        if 2 <= index <= 11:
-            clicks = answers[index - 2]
+        if index in quiz_pages.QUESTION_PAGES:
+            clicks = answers[index - quiz_pages.FIRST_QUESTION_PAGE]
             for choice in clicks.replace("-", ""):
                 option = element(driver, f".option:nth-of-type({'ABC'.index(choice) + 1})")
                 ActionChains(driver).click(option).perform()
             final = clicks[-1]
             checked = [o["checked"] for o in read(driver)["window"]["options"]]
             check(checked == [c == final for c in "ABC"], f"page {index}: checked {checked}")
-            if final == quiz_pages.KEY[index - 2]:
-                score += 10
+            if final == quiz_pages.KEY[index - quiz_pages.FIRST_QUESTION_PAGE]:
+                score += quiz_pages.POINTS
         press_button(driver, double=press == "double-click")
         state = turned(driver, state["window"]["handle"])
         if press == "double-click":
@@ -168,7 +168,7 @@ def walk(driver, server, answers, press="click"):
             check(state["window"]["label"] == quiz_pages.page(index + 1, score)[0],
                   f"a double click on page {index} turned more than one page")
     check(score == quiz_pages.score_of([a[-1] for a in answers]), "the walk's own score")
-    check_page(state, 12, score)
+    check_page(state, quiz_pages.RESULT_PAGE, score)
     close_and_check_end(driver)
     return state
 
@@ -206,7 +206,7 @@ def test_double_click(driver, server, args):
 
 def settled(driver, index):
     """Waits until the focus has gone from the window to its first control."""
-    first = "button" if index < 2 else "option1"
+    first = "button" if index < quiz_pages.FIRST_QUESTION_PAGE else "option1"
     return browser.wait(driver, lambda d: (s := read(d))["window"]["focus"] == first and s,
                         f"page {index}: the focus on its first control")
 
@@ -278,9 +278,9 @@ def test_keyboard(driver, server, args):
     state = open_page(driver, server)
     score = 0
     early = 0  # pages whose first key reached the window itself
-    for index in range(12):
+    for index in range(quiz_pages.RESULT_PAGE):
         check_page(state, index, score)
-        first = "button" if index < 2 else "option1"
+        first = "button" if index < quiz_pages.FIRST_QUESTION_PAGE else "option1"
         if at_once:
             focus = read(driver)["window"]["focus"]
             check(focus in ("window", first), f"page {index}: focus on {focus} on arrival")
@@ -288,8 +288,8 @@ def test_keyboard(driver, server, args):
         else:
             state = settled(driver, index)
         w = state["window"]
-        if 2 <= index <= 11:
-            answer = answers[index - 2]
+        if index in quiz_pages.QUESTION_PAGES:
+            answer = answers[index - quiz_pages.FIRST_QUESTION_PAGE]
             check(len(answer) == 1, "one answer a question on the keyboard")
             # Space chooses the focused option; an arrow moves the choice.
             moves = {"-": [], "A": [Keys.SPACE], "B": [Keys.ARROW_DOWN],
@@ -298,14 +298,14 @@ def test_keyboard(driver, server, args):
                 ActionChains(driver).send_keys(key).perform()
             checked = [o["checked"] for o in read(driver)["window"]["options"]]
             check(checked == [c == answer for c in "ABC"], f"page {index}: checked {checked}")
-            if answer == quiz_pages.KEY[index - 2]:
-                score += 10
+            if answer == quiz_pages.KEY[index - quiz_pages.FIRST_QUESTION_PAGE]:
+                score += quiz_pages.POINTS
             # Tab from the focused option, the window's or the one the keys chose.
             ActionChains(driver).send_keys(Keys.TAB).perform()
             check(read(driver)["window"]["focus"] == "button", f"page {index}: Tab missed the button")
         ActionChains(driver).send_keys(Keys.ENTER if index % 2 == 0 else Keys.SPACE).perform()
         state = turned(driver, w["handle"])
-    check_page(state, 12, score)
+    check_page(state, quiz_pages.RESULT_PAGE, score)
     check(score == quiz_pages.score_of(answers), "the walk's own score")
     if at_once:
         check(early > 0, "no key was typed while a new window held the focus")
@@ -351,7 +351,8 @@ def test_layout(driver, server, args):
     open_page(driver, server)
     press_button(driver)
     press_button(driver)
-    browser.wait(driver, lambda d: read(d)["window"]["label"].startswith("第1题"), "question 1")
+    browser.wait(driver, lambda d: read(d)["window"]["label"] ==
+                 quiz_pages.page(quiz_pages.FIRST_QUESTION_PAGE)[0], "question 1")
     for width, height in ((1280, 800), (360, 640)):
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 500})
@@ -407,7 +408,8 @@ def test_zoom(driver, server, args):
     open_page(driver, server)
     for _ in range(2):
         press_button(driver)
-    browser.wait(driver, lambda d: read(d)["window"]["label"].startswith("第1题"), "question 1")
+    browser.wait(driver, lambda d: read(d)["window"]["label"] ==
+                 quiz_pages.page(quiz_pages.FIRST_QUESTION_PAGE)[0], "question 1")
     base = zoom_to(driver, 1366, 650, 1)["label"]
     # The window's size, the zoom, how much the text must grow at least (320
     # CSS pixels wide, the window is scaled down to fit).
@@ -452,7 +454,7 @@ def test_accessibility(driver, server, args):
     driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FOCUS_RECORDER})
     state = open_page(driver, server)
     handles = []
-    for index in range(12):
+    for index in range(quiz_pages.RESULT_PAGE):
         handles.append(state["window"]["handle"])
         settled(driver, index)
         press_button(driver)
@@ -460,7 +462,8 @@ def test_accessibility(driver, server, args):
     handles.append(state["window"]["handle"])
     focus = driver.execute_script("return quizFocus")
     for index, handle in enumerate(handles):
-        first = ["button"] if index < 2 else [] if index == 12 else ["option"]
+        first = ["button"] if index < quiz_pages.FIRST_QUESTION_PAGE else \
+            [] if index == quiz_pages.RESULT_PAGE else ["option"]
         # The first window takes the focus anew once the loaded page has
         # been read: a repeat of the same target is one arrival.
         got = [target for window, target in focus if window == handle]
@@ -493,7 +496,7 @@ def test_accessibility(driver, server, args):
         check(sum(n[0] == "dialog" for n in nodes) == 1, f"page {index}: not one dialog")
         press_button(driver)
         state = turned(driver, state["window"]["handle"])
-    for _ in range(3, 12):
+    for _ in range(3, quiz_pages.RESULT_PAGE):
         press_button(driver)
         state = turned(driver, state["window"]["handle"])
     # The result page: its text and the close box, nothing else to act on.

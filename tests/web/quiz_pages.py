@@ -5,4 +5,6 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "fixture"))
-from quiz_fixture import KEY, QUESTIONS, page, result_text, score_of  # noqa: E402,F401
+from quiz_fixture import (FIRST_QUESTION_PAGE, KEY, POINTS, QUESTIONS, RESULT_PAGE,  # noqa: E402,F401
+                          page, result_text, score_of)
+QUESTION_PAGES = range(FIRST_QUESTION_PAGE, RESULT_PAGE)

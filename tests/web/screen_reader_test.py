@@ -14,7 +14,8 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../desktop"))
 import screen_reader_test as orca  # noqa: E402  (its quiz_pages: the desktop walk's)
-from quiz_pages import INTRODUCTION, QUESTIONS, RESULT, WELCOME  # noqa: E402
+from quiz_pages import (INTRODUCTION, INTRODUCTION_BUTTON, QUESTION_BUTTONS,  # noqa: E402
+                        QUESTIONS, RESULT, WELCOME, WELCOME_BUTTON)
 
 BROWSERS = {"chromium": "/usr/bin/chromium", "firefox": "/usr/bin/firefox-esr"}
 ENDED = "测试已结束。"
@@ -80,10 +81,10 @@ def main():
     # presses it. The result page has no control of its own: Tab reaches the
     # close box, and Space on it ends the run, whose notice describes the
     # restart button that takes the focus.
-    pages = [("introduction", INTRODUCTION, "开始使用", [("space", None)]),
-             ("welcome", WELCOME, "开始测试", [("space", None)])]
+    pages = [("introduction", INTRODUCTION, INTRODUCTION_BUTTON, [("space", None)]),
+             ("welcome", WELCOME, WELCOME_BUTTON, [("space", None)])]
     for number, (question, options, choice) in enumerate(QUESTIONS, start=1):
-        button = "交卷" if number == len(QUESTIONS) else "下一题"
+        button = QUESTION_BUTTONS[number - 1]
         keys = [("Down", options[i]) for i in range(1, "ABC".index(choice) + 1)] + [("space", None)]
         pages.append((f"question {number}", question, options[0],
                       keys + [("Tab", button), ("space", None)]))

@@ -15,6 +15,8 @@ Page by page it waits for the quiz's newest window to be mapped and active
                       triple on page 1, a double on page 2...
   --mode keys:SCRIPT  per page (separated by '/') the keys to type,
                       blank-separated X key names (Return, Down...)
+  --mode keyboard     the keyboard walk (KEYBOARD_WALK), which scores what
+                      `desktop_turns.py --keyboard-score` prints
   --close alt+F4|none how to close on the result page: Alt+F4 typed (input,
                       handled after every earlier press), or not at all
                       (COMMAND ends the program itself)
@@ -28,10 +30,12 @@ Page by page it waits for the quiz's newest window to be mapped and active
   --figures FILE      appends the run's figures, one JSON object
 
 From the first page to the close: a quiz window mapped at every moment, no
-other window active, every key typed in the quiz and none beside,
-13 windows in all, each of a fixed size, and COMMAND's status 0.
+other window active, every key typed in the quiz and none beside, a
+window a page of the quiz (the tests' fixture) in all, each of a fixed
+size, and COMMAND's status 0.
 
-Usage: desktop_turns.py X11_WATCH X11_DRIVE [OPTION VALUE]... -- COMMAND..."""
+Usage: desktop_turns.py X11_WATCH X11_DRIVE [OPTION VALUE]... -- COMMAND...
+       desktop_turns.py --keyboard-score"""
 
 import json
 import os
@@ -40,19 +44,43 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)),
-                                "..", "support", "x11"))
+HERE = os.path.dirname(os.path.realpath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support", "x11"))
+sys.path.insert(0, os.path.join(HERE, "..", "fixture"))
 import desktop  # noqa: E402
 from desktop import Failure  # noqa: E402
+import quiz_fixture as quiz  # noqa: E402
 
-PAGES = 12  # presses from page 0 to the result page
+PAGES = quiz.RESULT_PAGE  # presses from page 0 to the result page
 DOUBLE_CLICK_MS = 500  # the program's double-click time
 SETTLE_MS = 300  # after a multiple click's last click, before the next page is judged
 # Shift, harmless wherever it lands, this many ms after a press.
 SHIFT_AFTER_MS = [1, 3, 6, 10, 15, 20, 25, 30, 40, 50, 60, 70]
+# The keyboard walk: Enter and Space on a page's first focus (the pages
+# before the first question), then a question's keys and the answer they
+# give: the arrows choose (from Option1 with nothing chosen Down chooses B
+# and Up C), Tab never does. Questions past the list are left unanswered.
+KEYBOARD_FIRST_PAGES = ["Return", "space"]
+KEYBOARD_WALK = [("Tab Tab Tab Return", "-"), ("Down Tab Return", "B"),
+                 ("Down Up Tab Return", "A"), ("Down Tab Return", "B"), ("Up Tab Return", "C"),
+                 ("Down Tab Return", "B"), ("Down Down Tab Return", "C"),
+                 ("Up Tab Return", "C"), ("Down Up Tab Return", "A"), ("Down Tab Return", "B")]
+UNANSWERED = ("Tab Return", "-")
+
+
+def keyboard_walk():
+    """(keys a page, answers a question) of the keyboard walk."""
+    questions = len(quiz.KEY)
+    walk = (KEYBOARD_WALK + [UNANSWERED] * questions)[:questions]
+    pages = KEYBOARD_FIRST_PAGES[:quiz.FIRST_QUESTION_PAGE]
+    pages += ["Return"] * (quiz.FIRST_QUESTION_PAGE - len(pages))
+    return pages + [keys for keys, _ in walk], [answer for _, answer in walk]
 
 
 def parse(argv):
+    if argv[1:] == ["--keyboard-score"]:
+        print(quiz.score_of(keyboard_walk()[1]))
+        raise SystemExit(0)
     if "--" not in argv or len(argv) < 4:
         raise SystemExit(__doc__)
     split = argv.index("--")
@@ -63,9 +91,10 @@ def parse(argv):
         raise SystemExit(__doc__)
     options.update(zip(pairs[::2], pairs[1::2]))
     mode = options["--mode"]
-    if not (mode == "press" or mode.startswith(("double:", "triple:", "clicks:", "keys:"))) or \
+    keys = mode == "keyboard" or mode.startswith("keys:")
+    if not (mode == "press" or keys or mode.startswith(("double:", "triple:", "clicks:"))) or \
             options["--close"] not in ("alt+F4", "none") or \
-            (not mode.startswith("keys:") and options["--button"] is None):
+            (not keys and options["--button"] is None):
         raise SystemExit(__doc__)
     return argv[1], argv[2], options, argv[split + 1:]
 
@@ -78,8 +107,8 @@ def click_plan(mode):
 
 
 def option_point(option):
-    """The middle of an option's text, in the window."""
-    return (40, 104 + 56 * (option - 1) + 20)
+    """Where a click chooses the option, in the window."""
+    return quiz.mark(f"Option{option}")
 
 
 def shift_after_press():
@@ -94,7 +123,8 @@ def main():
     watch, drive, options, command = parse(sys.argv)
     mode = options["--mode"]
     button = tuple(int(v) for v in options["--button"].split(",")) if options["--button"] else None
-    script = mode[5:].split("/") if mode.startswith("keys:") else []
+    script = mode[5:].split("/") if mode.startswith("keys:") else \
+        keyboard_walk()[0] if mode == "keyboard" else []
     answers = [int(a) for a in options["--answers"].split(",")] if options["--answers"] else []
     if options["--table"]:
         desktop.PATIENCE_SECONDS = desktop.TABLE_PATIENCE_SECONDS
@@ -108,15 +138,16 @@ def main():
             run.wait_page(page)
             if page == PAGES:
                 break
-            if mode.startswith("keys:"):
+            if mode == "keyboard" or mode.startswith("keys:"):
                 run.keys(*(script[page].split() if page < len(script) else []))
                 continue
             if presses:
                 # Past the double-click time since the last press.
                 left = presses[-1] + DOUBLE_CLICK_MS + 100 - time.monotonic() * 1e3
                 time.sleep(max(0.0, left / 1e3))
-            if 2 <= page < 2 + len(answers):
-                run.click(option_point(answers[page - 2]))
+            question = page - quiz.FIRST_QUESTION_PAGE
+            if 0 <= question < len(answers):
+                run.click(option_point(answers[question]))
             if mode == "press":
                 log = run.click(button, *shift_after_press())
             else:

@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quiz_fixture.h"
 #include "tests/win32/window_reading.h"
 #include "winsys/run_time_error.h"
 #include "winsys/utf.h"
@@ -51,51 +52,9 @@ using winsys::win32::ControlWindowId;
 enum Control { Label1, Option1, Option2, Option3, Command1 };
 constexpr std::array<Control, 3> Options{Option1, Option2, Option3};
 
-struct Page {
-    std::u16string_view Label;  // empty on the result page: the score text
-    std::optional<std::array<std::u16string_view, 3>> Options;  // no value: all hidden
-    std::optional<std::u16string_view> Button;                  // no value: hidden
-};
-
-// What each page shows, by PageIndex.
-const std::array<Page, 13> Pages{{
-    {u"这是一个测试系统的简单实现", std::nullopt, u"开始使用"},  // page 0
-    {u"欢迎来到澄枫学苑", std::nullopt, u"开始测试"},            // page 1
-    {u"第1题 贾宝玉的“第一次”给了谁?  ",
-     {{u"A 袭人 ", u"B 晴雯 ", u"C 黛玉 "}},
-     u"下一题"},  // page 2
-    {u"第2题 贾宝玉梦游太虚仙境时叫的“可卿”是谁的名字?  ",
-     {{u"A 贾珍的妻子 ", u"B 贾蓉的妻子 ", u"C 贾琏的妻子 "}},
-     u"下一题"},  // page 3
-    {u"第3题 二十三回贾宝玉在花园偷看的<会真记>其实就是?  ",
-     {{u"A 桃花扇 ", u"B 金瓶梅 ", u"C 西厢记 "}},
-     u"下一题"},  // page 4
-    {u"第4题 四十一回刘姥姥大观园酒醉误闯了谁的屋子?  ",
-     {{u"A 林黛玉 ", u"B 贾宝玉 ", u"  C 薛宝钗 "}},
-     u"下一题"},  // page 5
-    {u"第5题 风月宝鉴是赖头道士给谁的镜子?  ",
-     {{u"A 贾琏 ", u"B 贾珍 ", u"C 贾瑞 "}},
-     u"下一题"},  // page 6
-    {u"第6题 十二钗里被嫁给所谓的“中山狼”的人是谁?  ",
-     {{u"A 贾元春 ", u"B 贾迎春 ", u"C 贾探春 "}},
-     u"下一题"},  // page 7
-    {u"第7题 海棠诗社是在谁的住所里结成的?  ",
-     {{u"A 贾探春 ", u"B 史湘云 ", u"C 李纨 "}},
-     u"下一题"},                                                                      // page 8
-    {u"第8题 金钏是怎么死的?  ", {{u"A 吞金 ", u"B 上吊 ", u"C 投井 "}}, u"下一题"},  // page 9
-    {u"第9题 二十八回贾宝玉与蒋玉是在谁设的宴会上认识的?  ",
-     {{u"A 宝玉自己 ", u"B 冯紫英 ", u"C 薛蟠 "}},
-     u"下一题"},  // page 10
-    {u"第10题 宝钗扑碟到滴翠亭外无意中听到丫鬟在说谁的坏话?  ",
-     {{u"A 贾蓉 ", u"B 贾芸 ", u"C 贾瑞 "}},
-     u"交卷"},                          // page 11
-    {u"", std::nullopt, std::nullopt},  // page 12
-}};
-
-// The option that scores on each page, by PageIndex; 0 where none does.
-constexpr std::array<char, 13> AnswerKey{0, 0, 'A', 'B', 'C', 'B', 'C', 'B', 'C', 'C', 'B', 'B', 0};
-
-constexpr int ResultPage = 12;
+// What each page shows, by PageIndex, and the key: the tests' fixture.
+using fixture::Pages;
+using fixture::ResultPage;
 
 HANDLE quizProcess = nullptr;  // ended by Fail, so that no quiz outlives its test
 
@@ -266,22 +225,15 @@ void CheckStyles(HWND form, const std::string& where)
           where + "the focus is shown from the start");
 }
 
-std::u16string ResultText(int score)
-{
-    const std::string digits = std::to_string(score);
-    return u"您的得分是 " + std::u16string(digits.begin(), digits.end()) + u"分";
-}
-
 // Everything the page shows, and that it arrived with no option checked.
 void CheckPage(HWND form, int page, int score)
 {
     const std::string where = "page " + std::to_string(page) + ": ";
-    const Page& expected = Pages[page];
+    const fixture::Page& expected = Pages[static_cast<std::size_t>(page)];
     Check(Text(form) == u"Form1", where + "title Form1");
 
     const HWND label = ControlOf(form, Label1);
-    const std::u16string labelText =
-        page == ResultPage ? ResultText(score) : std::u16string(expected.Label);
+    const std::u16string labelText = fixture::LabelOf(page, score);
     Check(IsWindowVisible(label), where + "Label1 visible");
     Check(Text(label) == labelText,
           where + "Label1 reads " + Quoted(Text(label)) + ", not " + Quoted(labelText));
@@ -290,23 +242,23 @@ void CheckPage(HWND form, int page, int score)
         const HWND option = ControlOf(form, Options[i]);
         const std::string name = "Option" + std::to_string(i + 1);
         Check(!Checked(form, Options[i]), where + name + " arrives unchecked");
-        if (!expected.Options) {
+        if (!expected.HasOptions) {
             Check(!IsWindowVisible(option), where + name + " hidden");
             continue;
         }
-        const std::u16string_view text = (*expected.Options)[i];
+        const std::u16string_view text = expected.Options[i];
         Check(IsWindowVisible(option), where + name + " visible");
         Check(Text(option) == text,
               where + name + " reads " + Quoted(Text(option)) + ", not " + Quoted(text));
     }
 
     const HWND button = ControlOf(form, Command1);
-    if (!expected.Button) {
+    if (!expected.HasButton) {
         Check(!IsWindowVisible(button), where + "Command1 hidden");
     } else {
         Check(IsWindowVisible(button), where + "Command1 visible");
-        Check(Text(button) == *expected.Button, where + "Command1 reads " + Quoted(Text(button)) +
-                                                    ", not " + Quoted(*expected.Button));
+        Check(Text(button) == expected.Button, where + "Command1 reads " + Quoted(Text(button)) +
+                                                   ", not " + Quoted(expected.Button));
     }
     CheckStyles(form, where);
     Passed(where + "texts, visibility, no option checked" +
@@ -316,8 +268,9 @@ void CheckPage(HWND form, int page, int score)
 // The first focus: the first tab stop, never an option's check.
 void CheckFirstFocus(const Quiz& quiz, HWND form, int page)
 {
-    const Control first = Pages[page].Options ? Option1 : Command1;
-    if (!Pages[page].Button && !Pages[page].Options) return;  // nothing to focus
+    const fixture::Page& shown = Pages[static_cast<std::size_t>(page)];
+    const Control first = shown.HasOptions ? Option1 : Command1;
+    if (!shown.HasButton && !shown.HasOptions) return;  // nothing to focus
     const HWND expected = ControlOf(form, first);
     WaitFor([&] { return Focus(quiz) == expected; },
             "page " + std::to_string(page) + ": first focus on control " + std::to_string(first));
@@ -394,8 +347,8 @@ int Walk(const std::wstring& path, const std::string& answers, int stopPage, con
         CheckFirstFocus(quiz, form, page);
         if (page == stopPage && how != "hold") break;
         if (page == ResultPage) break;
-        if (Pages[page].Options) {
-            const std::size_t question = static_cast<std::size_t>(page - 2);
+        if (Pages[static_cast<std::size_t>(page)].HasOptions) {
+            const auto question = static_cast<std::size_t>(page - fixture::FirstQuestionPage());
             const std::string choice = question < choices.size() ? choices[question] : "-";
             char last = 0;
             for (const char letter : choice) {
@@ -403,7 +356,9 @@ int Walk(const std::wstring& path, const std::string& answers, int stopPage, con
                 Choose(form, letter, page);
                 last = letter;
             }
-            if (last == AnswerKey[page]) score += 10;
+            if (last == Pages[static_cast<std::size_t>(page)].Key) {
+                score += fixture::PointsPerQuestion;
+            }
         }
         if (page == stopPage) break;
         SendMessageW(ControlOf(form, Command1), BM_CLICK, 0, 0);
@@ -457,9 +412,10 @@ int Keyboard(const std::wstring& path)
     }
     Passed("Enter and Space press the button that has a page's first focus");
     // Question 1: the arrows move the choice through the group and round.
-    HWND form = NextPage(quiz, seen, 2);
-    CheckPage(form, 2, 0);
-    CheckFirstFocus(quiz, form, 2);
+    const int first = fixture::FirstQuestionPage();
+    HWND form = NextPage(quiz, seen, first);
+    CheckPage(form, first, 0);
+    CheckFirstFocus(quiz, form, first);
     CheckChecked(form, std::nullopt, "question 1: Option1 focused, nothing checked");
     Press(quiz, form, VK_DOWN, Option2, "Down to Option2");
     CheckChecked(form, Option2, "Down checks Option2 only");
@@ -473,22 +429,24 @@ int Keyboard(const std::wstring& path)
     Press(quiz, form, VK_TAB, Option3, "Tab back into the group");
     Passed("Tab enters the group at its checked option");
     Press(quiz, form, VK_TAB, Command1, "Tab to Command1");
-    PostKey(Focus(quiz), VK_SPACE);  // C, not the key's A
+    PostKey(Focus(quiz), VK_SPACE);  // C
+    int score = fixture::ScoreOf("C");
 
     // Question 2: Space checks the focused option; a new page arrives clean.
-    form = NextPage(quiz, seen, 3);
-    CheckPage(form, 3, 0);
-    CheckFirstFocus(quiz, form, 3);
+    form = NextPage(quiz, seen, first + 1);
+    CheckPage(form, first + 1, score);
+    CheckFirstFocus(quiz, form, first + 1);
     PostKey(Focus(quiz), VK_SPACE);
     WaitFor([&] { return Checked(form, Option1); }, "Space to check Option1");
     CheckChecked(form, Option1, "Space checks the focused Option1");
     Press(quiz, form, VK_DOWN, Option2, "Down to Option2");
     Press(quiz, form, VK_TAB, Command1, "Tab to Command1");
-    PostKey(Focus(quiz), VK_RETURN);  // B, the key's
+    PostKey(Focus(quiz), VK_RETURN);  // B
+    score = fixture::ScoreOf("CB");
 
-    form = NextPage(quiz, seen, 4);
-    CheckPage(form, 4, 10);
-    CheckFirstFocus(quiz, form, 4);
+    form = NextPage(quiz, seen, first + 2);
+    CheckPage(form, first + 2, score);
+    CheckFirstFocus(quiz, form, first + 2);
     Passed("question 3 arrives with the focus on Option1 and nothing checked");
     Press(quiz, form, VK_TAB, Command1, "Tab to Command1");
     Press(quiz, form, VK_TAB, Option1, "Tab back into the group, nothing checked");
@@ -497,19 +455,20 @@ int Keyboard(const std::wstring& path)
     Settle(quiz, form);
     Check(FormWindow(quiz) == form, "Enter on an option presses nothing");
     Passed("Enter on an option leaves the page as it is");
-    for (int page = 4; page < ResultPage; ++page) {
-        if (page > 4) {
+    for (int page = first + 2; page < ResultPage; ++page) {
+        if (page > first + 2) {
             form = NextPage(quiz, seen, page);
-            CheckPage(form, page, 10);
+            CheckPage(form, page, score);
         }
         SendMessageW(ControlOf(form, Command1), BM_CLICK, 0, 0);
     }
     form = NextPage(quiz, seen, ResultPage);
-    CheckPage(form, ResultPage, 10);
+    CheckPage(form, ResultPage, score);
     Close(form, "wm_close");
     const DWORD status = ExitStatus(quiz);
     Check(status == 0, "exit status 0 after the close, not " + std::to_string(status));
-    Passed("the keyboard's answers scored 10; closing ended the quiz, status 0");
+    Passed("the keyboard's answers scored " + std::to_string(score) +
+           "; closing ended the quiz, status 0");
     return 0;
 }
 
@@ -564,11 +523,11 @@ int Error(const std::wstring& path, const std::string& when, const std::string& 
         // No page has the test build's PageIndex: the window is at its design.
         std::vector<HWND> seen;
         const HWND form = NextPage(quiz, seen, -1);
-        const std::array<std::u16string_view, 5> design{u"Label1", u"Option1", u"Option2",
-                                                        u"Option3", u"下一题"};
         for (int control = Label1; control <= Command1; ++control) {
             const HWND window = ControlOf(form, static_cast<Control>(control));
-            Check(IsWindowVisible(window) && Text(window) == design[control],
+            const std::u16string_view design =
+                fixture::Controls[static_cast<std::size_t>(control)].Caption;
+            Check(IsWindowVisible(window) && Text(window) == design,
                   "design state: control " + std::to_string(control) + " reads " +
                       Quoted(Text(window)));
         }

@@ -2,8 +2,8 @@
 # wine-desktop-table.sh X11_WATCH X11_DRIVE WM QUIZ.exe QUIZ_DRIVER.exe [GROUP]: the
 # row of the desktop table for quiz.exe on window manager WM (with-desktop
 # --wm): in one Wine prefix, each walk of desktop_turns.py --table WM on a
-# desktop of its own: a mouse walk answering every question (100 points)
-# with Shift typed 1 to 70 ms after each press, a keyboard walk (70 points),
+# desktop of its own: a mouse walk answering every question by the key
+# with Shift typed 1 to 70 ms after each press, desktop_turns.py's keyboard walk,
 # and a walk by double and triple clicks 30 and 250 ms apart by turns (each
 # must turn one page). Exits 1 when
 # any walk fails, 77 (skipped) when Wine, Xvfb, the window manager or the X
@@ -25,10 +25,16 @@ quiz=${windows_args[0]} driver=${windows_args[1]}
 
 figures=()
 [[ -n ${DESKTOP_TABLE_FIGURES:-} ]] && figures=(--figures "$DESKTOP_TABLE_FIGURES")
-# The key's option per question, and the keyboard walk of the desktop tests
-# (Enter and Space on a page's first focus, arrows choose; 70 points).
-key=1,2,3,2,3,2,3,3,2,2
-keys="keys:Return/space/Tab Tab Tab Return/Down Tab Return/Down Up Tab Return/Down Tab Return/Up Tab Return/Down Tab Return/Down Down Tab Return/Up Tab Return/Down Up Tab Return/Down Tab Return"
+# From the tests' fixture: the key's option per question, what it scores, and
+# where the button is; and what the keyboard walk of the desktop tests scores.
+fixture() { /usr/bin/python3 "$here/../fixture/quiz_fixture.py" "$@"; }
+if ! key=$(fixture key-options) || ! all_right=$(fixture max-score) ||
+    ! button=$(fixture centre Command1) ||
+    ! keyboard_score=$(/usr/bin/python3 "$here/desktop_turns.py" --keyboard-score); then
+    echo "FAIL: the tests' fixture cannot be read"
+    exit 1
+fi
+key=${key// /,}
 
 failed=()
 # DESKTOP_TABLE_ONLY=<part of a walk's name>: only those walks.
@@ -49,10 +55,11 @@ walk() {
     [[ $status -eq 77 ]] && exit 77
     [[ $status -eq 0 ]] || failed+=("$name")
 }
-walk timed "mouse walk" --button 124,304 --mode press --answers "$key" --close none \
-    -- wine "$driver" expect-score "$quiz" 100
-walk untimed "keyboard walk" --mode "$keys" --close none -- wine "$driver" expect-score "$quiz" 70
-walk untimed "double and triple clicks 30 and 250 ms apart" --button 124,304 \
+walk timed "mouse walk" --button "$button" --mode press --answers "$key" --close none \
+    -- wine "$driver" expect-score "$quiz" "$all_right"
+walk untimed "keyboard walk" --mode keyboard --close none \
+    -- wine "$driver" expect-score "$quiz" "$keyboard_score"
+walk untimed "double and triple clicks 30 and 250 ms apart" --button "$button" \
     --mode clicks:2@30,3@30,2@250,3@250 -- wine "$quiz"
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "FAILED on $wm: ${failed[*]}"

@@ -3,6 +3,9 @@
 // happen after the failing operation.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "quiz_fixture.h"
 #include "support/memory_window_system.h"
 #include "window/form1.h"
 #include "window/form1_design.h"
@@ -14,16 +17,18 @@ using testing_support::MemoryWindowSystem;
 // Answers every question by the key, then closes the result page.
 bool KeyAnswers(MemoryWindowSystem& ws)
 {
-    static constexpr winsys::ControlId Key[] = {
-        window::Option1, window::Option2, window::Option3, window::Option2, window::Option3,
-        window::Option2, window::Option3, window::Option3, window::Option2, window::Option2};
+    static const std::string key = fixture::Key();
     const auto* window = ws.Current();
     if (!window->Controls[window::Command1].Visible) {
         ws.Close();
         return true;
     }
-    const int question = window->Serial - 3;
-    if (question >= 0 && question < 10) ws.Click(Key[question]);
+    // Serials count from 1: page 0 is window 1.
+    const int question = window->Serial - 1 - fixture::FirstQuestionPage();
+    if (question >= 0 && question < static_cast<int>(key.size())) {
+        ws.Click(static_cast<winsys::ControlId>(window::Option1 +
+                                                (key[static_cast<std::size_t>(question)] - 'A')));
+    }
     ws.Click(window::Command1);
     return true;
 }
@@ -34,7 +39,7 @@ std::vector<std::string> CleanRunLog()
     ws.UserTurn = KeyAnswers;
     window::Form1 form(ws);
     EXPECT_EQ(ws.Run(form), 0);
-    EXPECT_EQ(form.State().Score, 100);
+    EXPECT_EQ(form.State().Score, fixture::MaxScore);
     return ws.Log;
 }
 
@@ -63,8 +68,8 @@ TEST(FaultInjection, EveryOperationOfARunFailingInTurnEndsItCleanly)
         EXPECT_EQ(ws.Log.back(), "Report");
         EXPECT_TRUE(ws.Ended());
     }
-    // 13 loads, 12 unloads, 13 displays, 10 option reads and every caption and
-    // visibility change of 13 pages.
+    // A load and a display a page, an unload a turn, an option read a
+    // question, and every caption and visibility change of every page.
     EXPECT_GT(operations, 100);
 }
 

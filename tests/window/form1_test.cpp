@@ -153,21 +153,24 @@ TEST(Form1PageCycle, EveryPressDiscardsTheWindowAndLoadsANewOne)
     ws.UserTurn = Script{{[](auto& w) { w.Click(Command1); }}};
     Form1 form(ws);
     EXPECT_EQ(ws.Run(form), MemoryWindowSystem::StillWaiting);
+    const auto caption = [](const char* control, std::u16string_view text) {
+        return std::string("SetCaption ") + control + " \"" + winsys::ToUtf8(text) + "\"";
+    };
     const std::vector<std::string> expected{
         "Load #1",
-        "SetCaption Label1 \"这是一个测试系统的简单实现\"",
+        caption("Label1", fixture::Pages[0].Label),
         "SetVisible Option1 false",
         "SetVisible Option2 false",
         "SetVisible Option3 false",
-        "SetCaption Command1 \"开始使用\"",
+        caption("Command1", fixture::Pages[0].Button),
         "Display #1",
         "Unload #1",
         "Load #2",
-        "SetCaption Label1 \"欢迎来到澄枫学苑\"",
+        caption("Label1", fixture::Pages[1].Label),
         "SetVisible Option1 false",
         "SetVisible Option2 false",
         "SetVisible Option3 false",
-        "SetCaption Command1 \"开始测试\"",
+        caption("Command1", fixture::Pages[1].Button),
         "Display #2",
     };
     EXPECT_EQ(ws.Log, expected);
@@ -189,7 +192,7 @@ TEST(Form1PageCycle, QuestionPressReadsTheOldWindowBeforeDiscardingIt)
     EXPECT_EQ(ws.Log[0], "OptionValue Option1");
     EXPECT_EQ(ws.Log[1], "Unload #3");
     EXPECT_EQ(ws.Log[2], "Load #4");
-    EXPECT_EQ(form.State().Score, 10);
+    EXPECT_EQ(form.State().Score, fixture::ScoreOf("A"));
     EXPECT_EQ(form.State().PageIndex, 3);
 }
 

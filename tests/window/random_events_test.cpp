@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <random>
 
-#include "quiz/page_table.h"
-#include "quiz/result_text.h"
 #include "support/memory_window_system.h"
 #include "support/quiz_model.h"
 #include "window/form1.h"
@@ -27,27 +25,24 @@ unsigned long EnvOr(const char* name, unsigned long fallback)
     return value != nullptr ? std::strtoul(value, nullptr, 10) : fallback;
 }
 
-// The window must show exactly the page table's row for the page.
+// The window must show exactly the page as the tests' fixture has it.
 void ExpectShowsPage(const MemoryWindowSystem::Window& window, const quiz::QuizState& state)
 {
-    const quiz::PageContent* page = quiz::FindPage(state.PageIndex);
-    ASSERT_NE(page, nullptr);
+    ASSERT_GE(state.PageIndex, 0);
+    ASSERT_LT(state.PageIndex, static_cast<int>(fixture::PageCount));
+    const fixture::Page& page = fixture::Pages[static_cast<std::size_t>(state.PageIndex)];
     const auto& c = window.Controls;
-    EXPECT_EQ(c[Label1].Caption,
-              page->Label ? std::u16string(*page->Label) : quiz::ResultText(state.Score));
+    EXPECT_EQ(c[Label1].Caption, fixture::LabelOf(state.PageIndex, state.Score));
     for (int i = 0; i < 3; ++i) {
         const auto& option = c[Option1 + static_cast<winsys::ControlId>(i)];
-        EXPECT_EQ(option.Visible, page->Options.has_value());
-        if (page->Options) {
-            EXPECT_EQ(option.Caption, (*page->Options)[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(option.Visible, page.HasOptions);
+        if (page.HasOptions) {
+            EXPECT_EQ(option.Caption, page.Options[static_cast<std::size_t>(i)]);
         }
     }
-    using Kind = quiz::ButtonContent::Kind;
-    EXPECT_EQ(c[Command1].Visible, page->Button.Action != Kind::Hide);
-    if (page->Button.Action == Kind::SetCaption) {
-        EXPECT_EQ(c[Command1].Caption, page->Button.Caption);
-    } else if (page->Button.Action == Kind::KeepDesignCaption) {
-        EXPECT_EQ(c[Command1].Caption, u"下一题");
+    EXPECT_EQ(c[Command1].Visible, page.HasButton);
+    if (page.HasButton) {
+        EXPECT_EQ(c[Command1].Caption, page.Button);
     }
 }
 
