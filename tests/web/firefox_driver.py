@@ -125,7 +125,8 @@ class FirefoxDriver:
         """The DevTools commands the tests use, done the BiDi way; a test that
         needs one Firefox has no counterpart of is skipped, saying why."""
         if method == "Emulation.setDeviceMetricsOverride":
-            return self.call("viewport", width=params["width"], height=params["height"])
+            return self.call("viewport", width=params["width"], height=params["height"],
+                             scale=params.get("deviceScaleFactor", 1))
         if method == "Network.setCacheDisabled":
             return self.call("cache", enabled=not params["cacheDisabled"])
         if method == "Page.addScriptToEvaluateOnNewDocument":

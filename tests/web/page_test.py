@@ -530,6 +530,16 @@ def test_requests(driver, server, args):
         check(folder + name in urls, f"{name} was never requested: {urls}")
     console = [e["message"] for e in driver.get_log("browser")]
     check(not console, f"the console has: {console}")
+    # The program is asked for once the first page is painted, not while.
+    timing = driver.execute_script("""
+        const start = name => performance.getEntriesByName(new URL(name, location).href)
+                                         .map(e => e.startTime)[0];
+        return {paint: performance.getEntriesByName('first-contentful-paint')
+                                  .map(e => e.startTime)[0],
+                program: [start('quiz.js'), start('quiz.wasm')]};""")
+    check(timing["paint"] is not None and None not in timing["program"], f"timing {timing}")
+    check(all(t >= timing["paint"] for t in timing["program"]),
+          f"the program was asked for before the first paint: {timing}")
     # The policy is in force: an inline script is refused, with a report.
     refused = driver.execute_async_script("""
         const done = arguments[0];

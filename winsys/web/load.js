@@ -131,7 +131,27 @@
         failed(typeof why === 'string' ? why : notLoaded('quiz.wasm'));
       });
   }
+  // Once the first page is on the screen, which is after the frame that
+  // paints it: requests and quiz.js's compile made in the meantime still
+  // hold that paint up. Where the browser keeps no paint timing, after the
+  // first frame; where it reports no contentful paint (the page shows
+  // nothing, nor "loading" after 0.4 s), a second after it.
+  var asked = false;
+  function start() {
+    if (asked) return;
+    asked = true;
+    fetchProgram();
+  }
+  var types = (window.PerformanceObserver && PerformanceObserver.supportedEntryTypes) || [];
+  var timed = types.indexOf('paint') >= 0;
+  if (timed) {
+    new PerformanceObserver(function (list, observer) {
+      if (!list.getEntriesByName('first-contentful-paint').length) return;
+      observer.disconnect();
+      setTimeout(start);
+    }).observe({type: 'paint', buffered: true});
+  }
   requestAnimationFrame(function () {
-    setTimeout(fetchProgram);  // after the frame that follows the callback
+    setTimeout(start, timed ? 1000 : 0);  // 0: after the frame that follows the callback
   });
 })();

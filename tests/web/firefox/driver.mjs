@@ -20,8 +20,13 @@ const send = message => process.stdout.write(JSON.stringify(message) + '\n');
 const browser = await puppeteer.launch({
   browser: 'firefox', executablePath: FIREFOX, headless: true,
   defaultViewport: {width: Number(width), height: Number(height)},
-  // The page's language, as Chromium's --lang gives it.
-  extraPrefsFirefox: {'intl.accept_languages': 'zh-CN', 'intl.locale.requested': 'zh-CN'},
+  extraPrefsFirefox: {
+    // The page's language, as Chromium's --lang gives it.
+    'intl.accept_languages': 'zh-CN', 'intl.locale.requested': 'zh-CN',
+    // Firefox's own rule for a page opened from disk, which puppeteer's
+    // profile relaxes: a file:// page may not fetch the files beside it.
+    'security.fileuri.strict_origin_policy': true,
+  },
 });
 // A tab of its own, brought to the front: the first one's document never
 // has the focus, and keys that press a button or a box need it.
@@ -140,7 +145,8 @@ const COMMANDS = {
                                          getComputedStyle(e).visibility !== 'hidden');
   },
   actions: ({actions: sources}) => actions(sources),
-  viewport: ({width, height}) => page.setViewport({width, height}),
+  // The browser's zoom as the page sees it: BiDi's device pixel ratio.
+  viewport: ({width, height, scale}) => page.setViewport({width, height, deviceScaleFactor: scale}),
   cache: ({enabled}) => page.setCacheEnabled(enabled),
   preload: ({source}) => page.evaluateOnNewDocument(source),
   screenshot: ({path}) => page.screenshot({path}),
