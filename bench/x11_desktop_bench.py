@@ -4,7 +4,7 @@ each press of Command1 (x11_drive's log of the press), the time to the new
 window's first pixels (x11_watch's "frame", through DAMAGE), and the time
 with no quiz window mapped (0 when the new window is mapped before the old
 one goes), as tests/support/x11/desktop.py counts them. Run inside
-tests/support/with-xvfb and tests/support/x11/with-desktop.
+tests/support/session --x11 --wm openbox --beside.
 
 Usage: x11_desktop_bench.py QUIZ X11_WATCH X11_DRIVE OUT_DIR WALKS
 Writes OUT_DIR/desktop_turn_ms and OUT_DIR/desktop_gap_ms, one figure a line,

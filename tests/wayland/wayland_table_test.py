@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The Wayland rows of the desktop table: the Qt quiz on a headless
-compositor of its own (tests/support/wayland/with-compositor: weston or
+compositor of its own (tests/support/session --wayland: weston or
 sway), walked through every page by the accessibility tree with exact texts
 and score, and judged from the compositor's protocol log: every page a new
 fixed-size toplevel titled "Form1", shown while the one before it is still
@@ -36,7 +36,7 @@ def skip(why):
 
 
 def outside(compositor, quiz):
-    for tool in ("dbus-run-session", "dbus-send"):
+    for tool in ("dbus-daemon", "dbus-send"):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed")
     try:
@@ -48,8 +48,8 @@ def outside(compositor, quiz):
     runtime = tempfile.mkdtemp(prefix="wayland-table-")
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
     env.pop("DISPLAY", None)
-    command = ["dbus-run-session", "--", str(SUPPORT / "wayland" / "with-compositor"),
-               "--compositor", compositor, sys.executable, __file__, "--inside", compositor, quiz]
+    command = [str(SUPPORT / "session"), "--wayland", compositor, "--buses", "--",
+               sys.executable, __file__, "--inside", compositor, quiz]
     status = subprocess.call(command, env=env)
     shutil.rmtree(runtime, ignore_errors=True)
     return status

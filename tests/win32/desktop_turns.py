@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A quiz program's page turns on a desktop (tests/support/x11/with-desktop:
+"""A quiz program's page turns on a desktop (tests/support/session --wm:
 openbox, the xterm "Beside" active when the quiz starts), driven through
 XTEST (x11_drive) and watched from the X server's events (x11_watch).
 Page by page it waits for the quiz's newest window to be mapped and active
@@ -23,7 +23,7 @@ Page by page it waits for the quiz's newest window to be mapped and active
   --answers A,B,...   in the clicking modes, on each question page first a
                       click on that option (1 to 3) of the question
   --table WM          a row of the desktop table on window manager WM
-                      (with-desktop --wm): also what every desktop must show
+                      (session --wm): also what every desktop must show
                       in every turn (desktop.table_faults), the focus too
   --figures FILE      appends the run's figures, one JSON object
 
