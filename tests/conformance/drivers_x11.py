@@ -19,8 +19,7 @@ from pathlib import Path
 from drivers import PATIENCE_SECONDS, Failure, Unsupported
 
 SUPPORT = Path(__file__).resolve().parents[1] / "support"
-sys.path.insert(0, str(SUPPORT / "x11"))
-import desktop  # noqa: E402
+from quiztest import desktop  # noqa: E402
 
 INSIDE = "QUIZ_CONFORMANCE_X11_INSIDE"
 # How long an input may take to show any effect before the reading is taken

@@ -30,9 +30,8 @@ import time
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 SUPPORT = os.path.join(HERE, "..", "support")
-sys.path.insert(0, os.path.join(SUPPORT, "x11"))
-import desktop  # noqa: E402
-from desktop import Failure  # noqa: E402
+from quiztest import desktop  # noqa: E402
+from quiztest.desktop import Failure  # noqa: E402
 KEY = [1, 2, 3, 2, 3, 2, 3, 3, 2, 2]  # the key's option per question, 1 to 3
 BUTTON = (124, 304)  # the middle of Command1, in the window
 BUTTON_ELSEWHERE = (96, 304)

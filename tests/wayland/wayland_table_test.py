@@ -22,8 +22,6 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 SUPPORT = HERE.parent / "support"
-sys.path.insert(0, str(HERE))
-sys.path.insert(0, str(HERE.parent / "desktop"))
 
 # libwayland's server trace (WAYLAND_DEBUG=server): "[ms] iface@id.req(args)"
 # for a request, " -> " before an event; one client, the program.
@@ -82,9 +80,9 @@ def most_on_screen(toplevels):
 
 
 def inside(compositor, quiz):
-    import accessibility_test
     import wayland_test
-    from accessibility_test import Failure, wait_for
+    from quiztest import accessibility as accessibility_test
+    from quiztest.accessibility import Failure, wait_for
     accessibility_test.APP_NAME = os.path.basename(quiz)
     wayland_test.read_log = lambda: protocol_lines(compositor)
 

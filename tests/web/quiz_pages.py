@@ -1,8 +1,4 @@
 """What each page of the quiz shows, and its answer key, from the tests'
 fixture: the tests' own account, not read from the program."""
 
-import sys
-from pathlib import Path
-
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "fixture"))
-from quiz_fixture import KEY, QUESTIONS, page, result_text, score_of  # noqa: E402,F401
+from quiztest.fixture import KEY, QUESTIONS, page, result_text, score_of  # noqa: F401

@@ -34,16 +34,13 @@ other window active, every key typed in the quiz and none beside,
 Usage: desktop_turns.py X11_WATCH X11_DRIVE [OPTION VALUE]... -- COMMAND..."""
 
 import json
-import os
 import shutil
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)),
-                                "..", "support", "x11"))
-import desktop  # noqa: E402
-from desktop import Failure  # noqa: E402
+from quiztest import desktop  # noqa: E402
+from quiztest.desktop import Failure  # noqa: E402
 
 PAGES = 12  # presses from page 0 to the result page
 DOUBLE_CLICK_MS = 500  # the program's double-click time
