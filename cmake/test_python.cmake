@@ -5,10 +5,15 @@ set(QUIZ_TEST_PYTHONPATH ${PROJECT_SOURCE_DIR}/tests/support/python)
 set(QUIZ_TEST_PYTHON_ENV ${CMAKE_COMMAND} -E env PYTHONPATH=${QUIZ_TEST_PYTHONPATH}
     PYTHONDONTWRITEBYTECODE=1)
 
-# quiz_python_tests(): every test defined so far in the calling folder finds
-# the package. Called last in a folder, after its own set_tests_properties,
-# which would replace the property rather than add to it.
+# quiz_python_tests(): every test the calling folder defines finds the
+# package. Deferred to the folder's end, so that it follows the folder's own
+# set_tests_properties (which would replace the property, not add to it)
+# and runs after a return() too.
 function(quiz_python_tests)
+    cmake_language(DEFER CALL quiz_python_tests_now)
+endfunction()
+
+function(quiz_python_tests_now)
     get_property(tests DIRECTORY PROPERTY TESTS)
     if(tests)
         # No __pycache__ written into the source tree.
