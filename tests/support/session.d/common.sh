@@ -34,6 +34,10 @@ session_stop() {
     session_exit=()
 }
 trap session_stop EXIT
+# A signal ends the shell through its EXIT trap, which bash would skip.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # session_scratch: a new SESSION_DIR, removed at exit.
 session_scratch() {

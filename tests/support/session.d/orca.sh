@@ -22,7 +22,8 @@ orca_namespace() {
     for user in "" "--user --map-root-user"; do
         # shellcheck disable=SC2086 # the options are words
         if unshare $user --pid --fork --mount-proc true 2>/dev/null; then
-            exec unshare $user --pid --fork --mount-proc -- "$@"
+            # Ended with the namespace's shell's own cleanup if unshare ends.
+            exec unshare $user --pid --fork --mount-proc --kill-child=TERM -- "$@"
         fi
     done
     fail "no process namespace could be made for Orca (unshare refused)"
