@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: the program beside where programs open on a desktop of wm.sh: an
 # xterm titled "Beside" that writes every key it receives to the file named
 # in DESKTOP_KEYS_FILE, and has the focus once it is up.

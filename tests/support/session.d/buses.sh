@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: a session bus of this run's own, listening as the socket "bus" of
 # the runtime folder, where a systemd user session has it. The session bus
 # starts the accessibility bus on the first call for it (a11y_bus_up), not

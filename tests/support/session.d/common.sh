@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: what every part of a test session shares, and the scripts that
 # start a display server themselves: messages, waits, and one list of what
 # to stop at exit, walked backwards (what was started last goes first: the

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: the Orca screen reader, with its own home, and speech-dispatcher
 # with an output module that only writes what it is given to
 # $SESSION_DIR/spoken.txt: no sound device is needed (ALSA's null device for

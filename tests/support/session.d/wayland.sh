@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: a headless Wayland compositor of this run's own, weston or sway,
 # with WAYLAND_DISPLAY naming its socket and COMPOSITOR_LOG the file of its
 # protocol log (every request its clients make): weston's own

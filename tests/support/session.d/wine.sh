@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: a private Wine prefix with a Chinese locale and a CJK font, on the
 # X display in DISPLAY; exports WINEPREFIX and the rest for `wine`, and ends
 # its wineserver at exit. Creating a prefix takes seconds: make one and run

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: a window manager on the X display in DISPLAY.
 #
 # NAME is openbox (an rc.xml of the caller's, else the stock one), metacity,

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: an X server of this run's own.
 
 # start_xvfb [SCREEN]: a new Xvfb (screen SCREEN, 1280x1024x24 unless given)
