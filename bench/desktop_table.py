@@ -2,7 +2,7 @@
 """The desktop table: for each desktop (window manager, or none; Wayland
 compositors for the Qt program) and program (Qt `quiz`, `quiz.exe` under
 Wine), the figures of its row of desktop tests, taken from the X server's
-own events (tests/support/x11/desktop.py): the longest and the median time
+own events (quiztest.desktop): the longest and the median time
 two quiz windows were mapped at once in a turn, the longest time from a
 press to the new page's keyboard focus, whether the mouse and keyboard walks
 scored exactly, the pages a double and a triple click turned, and whether

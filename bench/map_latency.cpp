@@ -3,10 +3,9 @@
 // window's MapNotify, for COUNT (default 40) fixed-size windows in turn, each
 // mapped while the one before is still up and that one gone after, as a page
 // turn makes them. A figure of the desktop, with no program of the project in
-// it: run it on a desktop of tests/support/x11/with-desktop, e.g.
+// it: run it on a desktop of tests/support/session, e.g.
 //
-//   tests/support/with-xvfb tests/support/x11/with-desktop --wm mutter
-//       build/linux/bench/map_latency 40   (one command line)
+//   tests/support/session --x11 --wm mutter -- build/linux/bench/map_latency 40
 //
 // Prints each window's time in ms on one line, then the median and maximum.
 #include <X11/Xlib.h>

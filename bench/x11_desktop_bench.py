@@ -3,8 +3,8 @@
 each press of Command1 (x11_drive's log of the press), the time to the new
 window's first pixels (x11_watch's "frame", through DAMAGE), and the time
 with no quiz window mapped (0 when the new window is mapped before the old
-one goes), as tests/support/x11/desktop.py counts them. Run inside
-tests/support/with-xvfb and tests/support/x11/with-desktop.
+one goes), as quiztest.desktop counts them. Run inside
+tests/support/session --x11 --wm openbox --beside.
 
 Usage: x11_desktop_bench.py QUIZ X11_WATCH X11_DRIVE OUT_DIR WALKS
 Writes OUT_DIR/desktop_turn_ms and OUT_DIR/desktop_gap_ms, one figure a line,
@@ -14,11 +14,8 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)),
-                                "..", "tests", "support", "x11"))
-import desktop  # noqa: E402
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "tests", "fixture"))
-import quiz_fixture  # noqa: E402
+from quiztest import desktop
+from quiztest import fixture as quiz_fixture
 
 KEY = ["ABC".index(key) + 1 for key in quiz_fixture.KEY]  # the key's option per question
 

@@ -27,9 +27,8 @@ import os
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/web"))
-import browser  # noqa: E402
-import quiz_pages  # noqa: E402
+from quiztest import browser  # noqa: E402
+from quiztest import fixture as quiz_fixture  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 
 TURN_TIMER = """
@@ -121,7 +120,7 @@ def main():
             # has taken it over waits for the program, no turn to time.
             browser.wait(driver, lambda d: d.execute_script(
                 "return document.documentElement.dataset.load") == "ready", "the program")
-            for page in range(quiz_pages.RESULT_PAGE):
+            for page in range(quiz_fixture.RESULT_PAGE):
                 button = driver.find_element("css selector", "[role=dialog] .command")
                 # Each press apart from the last: quick presses at one place
                 # are one multi-click, which turns one page.

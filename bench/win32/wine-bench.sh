@@ -46,7 +46,7 @@ time_both() {
     done
 }
 export -f time_both
-# On openbox, as on a user's desktop (tests/support/x11/with-desktop). One
+# On openbox, as on a user's desktop (tests/support/session). One
 # start at a time; the turns a whole quiz at a time.
 on_desktop --alone bash -c 'set -euo pipefail
 time_both time-startup "$runs" 1 startup

@@ -2,12 +2,8 @@
 each back end's driver (drivers.py). The pages, the key and the scores come
 from the tests' fixture, never from the program."""
 
-import sys
-from pathlib import Path
-
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "fixture"))
-import quiz_fixture as quiz  # noqa: E402
-from drivers import Failure  # noqa: E402
+import quiztest.fixture as quiz
+from drivers import Failure
 
 OPTIONS = ("Option1", "Option2", "Option3")
 

@@ -8,11 +8,8 @@ as the user sees it.
 import contextlib
 import itertools
 import os
-import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "web"))
-import browser  # noqa: E402  (exits 77 when the engine cannot be had)
+from quiztest import browser  # noqa: E402  (exits 77 when the engine cannot be had)
 from drivers import Failure, Unsupported  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402

@@ -1,6 +1,6 @@
 """The driver (drivers.py's interface) for the real Qt program on a real X11
 desktop: a private Xvfb with openbox and a program beside the quiz
-(tests/support/with-xvfb, tests/support/x11/with-desktop), and private
+(tests/support/session --x11 --wm openbox --beside), and private
 session and accessibility buses. What the window shows is read from outside
 the program: the texts, states and focus from the accessibility tree
 (AT-SPI), the quiz windows mapped from the X server's events (x11_watch).
@@ -19,8 +19,7 @@ from pathlib import Path
 from drivers import PATIENCE_SECONDS, Failure, Unsupported
 
 SUPPORT = Path(__file__).resolve().parents[1] / "support"
-sys.path.insert(0, str(SUPPORT / "x11"))
-import desktop  # noqa: E402
+from quiztest import desktop  # noqa: E402
 
 INSIDE = "QUIZ_CONFORMANCE_X11_INSIDE"
 # How long an input may take to show any effect before the reading is taken
@@ -52,7 +51,7 @@ def enter_desktop():
     tool is missing."""
     if os.environ.get(INSIDE):
         return
-    for tool in ("Xvfb", "dbus-run-session", "openbox", "xterm", "xprop", "wmctrl"):
+    for tool in ("Xvfb", "dbus-daemon", "openbox", "xterm", "xprop", "wmctrl"):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed")
     found = subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"], capture_output=True)
@@ -62,8 +61,8 @@ def enter_desktop():
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
     env[INSIDE] = "1"
     env.pop("QT_QPA_PLATFORM", None)
-    command = [str(SUPPORT / "with-xvfb"), "dbus-run-session", "--",
-               str(SUPPORT / "x11" / "with-desktop"), "/usr/bin/python3", *sys.argv]
+    command = [str(SUPPORT / "session"), "--x11", "--buses", "--wm", "openbox", "--beside",
+               "--", "/usr/bin/python3", *sys.argv]
     try:
         status = subprocess.call(command, env=env)
     finally:

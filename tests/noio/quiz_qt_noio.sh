@@ -218,7 +218,7 @@ fail() {
 walk() {
     local command
     mapfile -d "" command <"$out/$1.command"
-    QT_QPA_PLATFORM= "$here/../support/with-xvfb" \
+    QT_QPA_PLATFORM= "$here/../support/session" --x11 -- \
         bash "$out/walk.sh" "$1" "$out" "$close_window" "${command[@]}" >"$out/$1.log" 2>&1
     echo $? >"$out/$1.status"
 }

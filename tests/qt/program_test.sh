@@ -78,7 +78,7 @@ if [[ "$colour" == "srgb(255,0,0)" || "$colour" == "red" ]]; then
     exit 1
 fi
 INNER
-if ! message=$("$here/../support/with-xvfb" \
+if ! message=$("$here/../support/session" --x11 -- \
     bash "$work/x11.sh" "$quiz" "$work/red.qss" "$work/shot.png" 2>&1); then
     fail "Qt options on the command line: $message"
 fi

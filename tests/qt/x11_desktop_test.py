@@ -9,7 +9,7 @@ checks its own outcome: how many pages came up, and the score the result page
 shows (read through the accessibility tree).
 
 With --wm NAME it is that window manager's row of the desktop table
-(tests/support/x11/with-desktop --wm): the same cases, triple clicks too,
+(tests/support/session --wm): the same cases, triple clicks too,
 and in every turn what every desktop must show (desktop.table_faults: two
 quiz windows at once briefly, the new page focused soon after the press,
 every name "Form1"). DESKTOP_TABLE_FIGURES=FILE appends each run's figures
@@ -30,11 +30,9 @@ import time
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 SUPPORT = os.path.join(HERE, "..", "support")
-sys.path.insert(0, os.path.join(SUPPORT, "x11"))
-import desktop  # noqa: E402
-from desktop import Failure  # noqa: E402
-sys.path.insert(0, os.path.join(HERE, "..", "fixture"))
-import quiz_fixture as quiz  # noqa: E402
+from quiztest import desktop  # noqa: E402
+from quiztest.desktop import Failure  # noqa: E402
+from quiztest import fixture as quiz  # noqa: E402
 KEY = ["ABC".index(key) + 1 for key in quiz.KEY]  # the key's option per question, 1 to 3
 QUESTION_PAGES = range(quiz.FIRST_QUESTION_PAGE, quiz.RESULT_PAGE)
 BUTTON = quiz.centre("Command1")  # in the window
@@ -59,7 +57,7 @@ def skip(why):
 
 def inside_session(wm):
     """Re-runs this script on its own Xvfb, session bus and desktop."""
-    for tool in ("Xvfb", "dbus-run-session", "xterm", "xprop") + (() if wm else ("openbox",)):
+    for tool in ("Xvfb", "dbus-daemon", "xterm", "xprop") + (() if wm else ("openbox",)):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed")
     try:
@@ -69,9 +67,8 @@ def inside_session(wm):
     env = dict(os.environ, X11_DESKTOP_TEST_INSIDE="1", X11_DESKTOP_TABLE_WM=wm or "",
                XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="x11-desktop-"))
     env.pop("QT_QPA_PLATFORM", None)
-    command = [os.path.join(SUPPORT, "with-xvfb"), "dbus-run-session", "--",
-               os.path.join(SUPPORT, "x11", "with-desktop"), *(["--wm", wm] if wm else []),
-               sys.executable, *sys.argv]
+    command = [os.path.join(SUPPORT, "session"), "--x11", "--buses", "--wm", wm or "openbox",
+               "--beside", "--", sys.executable, *sys.argv]
     status = subprocess.call(command, env=env)
     shutil.rmtree(env["XDG_RUNTIME_DIR"], ignore_errors=True)
     sys.exit(status)

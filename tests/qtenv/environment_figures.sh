@@ -9,7 +9,7 @@
 # the runtime folder is a fresh one, so that no run leaves anything behind.
 set -uo pipefail
 if [[ "${1:-}" != --inside ]]; then
-    exec "$(dirname "$(realpath "$0")")/../support/with-xvfb" "$0" --inside "$@"
+    exec "$(dirname "$(realpath "$0")")/../support/session" --x11 -- "$0" --inside "$@"
 fi
 quiz=$(realpath "$2")
 limit=${3:-10}

@@ -13,7 +13,7 @@ if [[ "${1:-}" != --inside ]]; then
     for tool in Xvfb xdotool xprop prlimit; do
         command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
     done
-    exec "$here/../support/with-xvfb" "$0" --inside "$@"
+    exec "$here/../support/session" --x11 -- "$0" --inside "$@"
 fi
 quiz=$(realpath "$2") close_window=$(realpath "$3") reap_leftovers=$(realpath "$4")
 work=$(mktemp -d)

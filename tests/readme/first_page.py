@@ -3,11 +3,9 @@
 introduction's text and the button "开始使用", nothing else. Exits 1 when it
 does not within the wait."""
 
-import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
-import accessibility_test as tree  # noqa: E402
+from quiztest import accessibility as tree
 
 title, expected, _ = tree.pages()[0]
 try:

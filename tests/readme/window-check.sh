@@ -7,6 +7,8 @@
 set -uo pipefail
 command=$1
 here=$(cd "$(dirname "$0")" && pwd)
+# The tests' shared Python modules (quiztest) for first_page.py.
+export PYTHONPATH=$here/../support/python${PYTHONPATH:+:$PYTHONPATH} PYTHONDONTWRITEBYTECODE=1
 log=$(mktemp)
 # Qt bridges to the accessibility bus when a screen reader asks it to.
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 setsid bash -c "$command" >"$log" 2>&1 &

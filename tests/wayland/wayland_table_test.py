@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The Wayland rows of the desktop table: the Qt quiz on a headless
-compositor of its own (tests/support/wayland/with-compositor: weston or
+compositor of its own (tests/support/session --wayland: weston or
 sway), walked through every page by the accessibility tree with exact texts
 and score, and judged from the compositor's protocol log: every page a new
 fixed-size toplevel titled "Form1", shown while the one before it is still
@@ -22,8 +22,6 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 SUPPORT = HERE.parent / "support"
-sys.path.insert(0, str(HERE))
-sys.path.insert(0, str(HERE.parent / "desktop"))
 
 # libwayland's server trace (WAYLAND_DEBUG=server): "[ms] iface@id.req(args)"
 # for a request, " -> " before an event; one client, the program.
@@ -36,7 +34,7 @@ def skip(why):
 
 
 def outside(compositor, quiz):
-    for tool in ("dbus-run-session", "dbus-send"):
+    for tool in ("dbus-daemon", "dbus-send"):
         if shutil.which(tool) is None:
             skip(f"{tool} is not installed")
     try:
@@ -48,8 +46,8 @@ def outside(compositor, quiz):
     runtime = tempfile.mkdtemp(prefix="wayland-table-")
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
     env.pop("DISPLAY", None)
-    command = ["dbus-run-session", "--", str(SUPPORT / "wayland" / "with-compositor"),
-               "--compositor", compositor, sys.executable, __file__, "--inside", compositor, quiz]
+    command = [str(SUPPORT / "session"), "--wayland", compositor, "--buses", "--",
+               sys.executable, __file__, "--inside", compositor, quiz]
     status = subprocess.call(command, env=env)
     shutil.rmtree(runtime, ignore_errors=True)
     return status
@@ -83,9 +81,9 @@ def most_on_screen(toplevels):
 
 
 def inside(compositor, quiz):
-    import accessibility_test
     import wayland_test
-    from accessibility_test import Failure, wait_for
+    from quiztest import accessibility as accessibility_test
+    from quiztest.accessibility import Failure, wait_for
     accessibility_test.APP_NAME = os.path.basename(quiz)
     wayland_test.read_log = lambda: protocol_lines(compositor)
 

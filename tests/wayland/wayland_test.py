@@ -21,10 +21,9 @@ import tempfile
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "desktop"))
-import accessibility_test  # noqa: E402
-from accessibility_test import Failure, wait_for  # noqa: E402
-from quiz_pages import QUESTIONS  # noqa: E402
+from quiztest import accessibility as accessibility_test  # noqa: E402
+from quiztest.accessibility import Failure, wait_for  # noqa: E402
+from quiztest.pages import QUESTIONS  # noqa: E402
 
 WESTON_LOG = Path(os.environ.get("SESSION_DIR", ".")) / "weston.log"
 APP_ID = "io.github.honglou.Quiz"

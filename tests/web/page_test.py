@@ -31,8 +31,7 @@ import time
 import urllib.request
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402  (exits 77 when the browser cannot be had)
+from quiztest import browser  # noqa: E402  (exits 77 when the browser cannot be had)
 import quiz_pages  # noqa: E402
 from selenium.common.exceptions import JavascriptException  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402

@@ -4,7 +4,7 @@ reader runs, and checks from Orca's debug log what it speaks: on every page
 the window's title "Form1" and the page's text (each question before its
 focused option), the score, and once the close box ends the run, the page's
 notice that the quiz has ended. Orca's log is read as in the desktop
-program's Orca test (tests/desktop/screen_reader_test.py). Run by
+program's Orca test (quiztest.orca). Run by
 with_atspi_session.sh --screen-reader with open_in_browser.py as its program;
 exits 77 (skipped) when the browser $QUIZ_WEB_ENGINE names is not installed."""
 import os
@@ -12,10 +12,9 @@ import sys
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../desktop"))
-import screen_reader_test as orca  # noqa: E402  (its quiz_pages: the desktop walk's)
-from quiz_pages import (INTRODUCTION, INTRODUCTION_BUTTON, QUESTION_BUTTONS,  # noqa: E402
-                        QUESTIONS, RESULT, WELCOME, WELCOME_BUTTON)
+from quiztest import orca  # noqa: E402
+from quiztest.pages import (INTRODUCTION, INTRODUCTION_BUTTON, QUESTION_BUTTONS,  # noqa: E402
+                            QUESTIONS, RESULT, WELCOME, WELCOME_BUTTON)  # the desktop walk's
 
 BROWSERS = {"chromium": "/usr/bin/chromium", "firefox": "/usr/bin/firefox-esr"}
 ENDED = "测试已结束。"

@@ -1,12 +1,10 @@
 #!/usr/bin/env python3
 """Takes the web page's picture for docs/: question 1 with answer A chosen,
 in headless Chromium.  screenshot.py PAGE_FOLDER OUT.png"""
-import os
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402
+from quiztest import browser  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 
 folder, out = sys.argv[1:3]

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A quiz program's page turns on a desktop (tests/support/x11/with-desktop:
+"""A quiz program's page turns on a desktop (tests/support/session --wm:
 openbox, the xterm "Beside" active when the quiz starts), driven through
 XTEST (x11_drive) and watched from the X server's events (x11_watch).
 Page by page it waits for the quiz's newest window to be mapped and active
@@ -25,7 +25,7 @@ Page by page it waits for the quiz's newest window to be mapped and active
   --answers A,B,...   in the clicking modes, on each question page first a
                       click on that option (1 to 3) of the question
   --table WM          a row of the desktop table on window manager WM
-                      (with-desktop --wm): also what every desktop must show
+                      (session --wm): also what every desktop must show
                       in every turn (desktop.table_faults), the focus too
   --figures FILE      appends the run's figures, one JSON object
 
@@ -38,18 +38,14 @@ Usage: desktop_turns.py X11_WATCH X11_DRIVE [OPTION VALUE]... -- COMMAND...
        desktop_turns.py --keyboard-score"""
 
 import json
-import os
 import shutil
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.realpath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support", "x11"))
-sys.path.insert(0, os.path.join(HERE, "..", "fixture"))
-import desktop  # noqa: E402
-from desktop import Failure  # noqa: E402
-import quiz_fixture as quiz  # noqa: E402
+from quiztest import desktop  # noqa: E402
+from quiztest.desktop import Failure  # noqa: E402
+from quiztest import fixture as quiz  # noqa: E402
 
 PAGES = quiz.RESULT_PAGE  # presses from page 0 to the result page
 DOUBLE_CLICK_MS = 500  # the program's double-click time

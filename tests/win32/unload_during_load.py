@@ -20,8 +20,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "fixture"))
-from quiz_fixture import client_size  # noqa: E402
+from quiztest.fixture import client_size
 
 TITLE = "Form1"
 # Ends only waits that would never end; no outcome depends on it.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # wine-desktop-table.sh X11_WATCH X11_DRIVE WM QUIZ.exe QUIZ_DRIVER.exe [GROUP]: the
-# row of the desktop table for quiz.exe on window manager WM (with-desktop
+# row of the desktop table for quiz.exe on window manager WM (session
 # --wm): in one Wine prefix, each walk of desktop_turns.py --table WM on a
 # desktop of its own: a mouse walk answering every question by the key
 # with Shift typed 1 to 70 ms after each press, desktop_turns.py's keyboard walk,

@@ -7,8 +7,7 @@ import os
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
-import desktop  # noqa: E402
+from quiztest import desktop  # noqa: E402
 
 OLD, NEW = "0x100", "0x200"
 

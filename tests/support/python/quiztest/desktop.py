@@ -1,4 +1,4 @@
-"""A program's windows titled "Form1" on a desktop (with-desktop: openbox
+"""A program's windows titled "Form1" on a desktop (tests/support/session --wm: openbox
 and the xterm "Beside"), as the X server showed them (x11_watch), with a
 user played through XTEST (x11_drive): one run of a quiz program, and the
 faults the server's events show. Shared by the desktop tests and benchmarks

@@ -15,7 +15,8 @@ from selenium.common.exceptions import (JavascriptException, NoSuchElementExcept
 from selenium.webdriver.remote.command import Command
 from selenium.webdriver.remote.webelement import WebElement
 
-DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "firefox", "driver.mjs")
+DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "web", "firefox",
+                      "driver.mjs")
 SKIPPED = 77
 # How long an answer may take beyond a script's own timeout before the driver
 # is taken for hung; it only ends a wait that would never end.

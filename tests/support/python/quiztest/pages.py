@@ -2,12 +2,8 @@
 running program (from the tests' fixture), and the answers one walk chooses
 with the score they earn."""
 
-import sys
-from pathlib import Path
-
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "fixture"))
-from quiz_fixture import INTRODUCTION, WELCOME, result_text, score_of  # noqa: E402
-import quiz_fixture  # noqa: E402
+from quiztest import fixture as quiz_fixture
+from quiztest.fixture import INTRODUCTION, WELCOME, result_text, score_of  # noqa: F401
 
 # The option this walk chooses on each question: right on some, wrong on others.
 CHOICES = "ACCBABCABA"

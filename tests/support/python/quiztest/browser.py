@@ -62,8 +62,7 @@ else:
     if not os.path.isdir(os.path.join(NODE_DIR, "node_modules", "puppeteer-core")):
         skip("the Firefox driver's npm packages are not installed: run "
              "scripts/install-node-deps DIR and set QUIZ_WEB_NODE_DIR=DIR")
-    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-    import firefox_driver  # noqa: E402
+    from quiztest import firefox_driver
 
 # How long to wait for the page to reach a state before the test fails; never
 # a figure the test checks.
