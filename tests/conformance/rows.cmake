@@ -12,7 +12,7 @@ set(QUIZ_CONFORMANCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(QUIZ_CONFORMANCE ${QUIZ_CONFORMANCE_DIR}/conformance.py)
 
 function(conformance_cases out_untimed out_timed)
-    get_property(known GLOBAL PROPERTY QUIZ_CONFORMANCE_LISTED DEFINED)
+    get_property(known GLOBAL PROPERTY QUIZ_CONFORMANCE_LISTED SET)
     if(NOT known)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
             ${QUIZ_CONFORMANCE_DIR}/cases.py ${QUIZ_CONFORMANCE})
