@@ -174,3 +174,15 @@ CASES = [
     ("close_on_the_result", close_on_page(quiz.RESULT_PAGE)),
     ("run_time_error_is_reported_and_ends_the_run", run_time_error_is_reported_and_ends_the_run),
 ]
+
+# The cases whose outcome depends on how soon one input follows another
+# (clicks some ms apart, a key or a click right after a press): on a back end
+# whose input is real time they run alone, never beside other tests' load.
+TIMED = frozenset({
+    "double_click_30ms_turns_one_page",
+    "double_click_250ms_turns_one_page",
+    "triple_click_30ms_turns_one_page",
+    "triple_click_250ms_turns_one_page",
+    "keys_typed_during_a_turn_reach_the_new_page",
+    "input_to_the_old_window_is_dropped",
+})

@@ -9,17 +9,20 @@ end, through its driver (drivers.py). Usage:
                                            the web page in a browser (drivers_web.py)
     conformance.py x11 QUIZ X11_WATCH X11_DRIVE
                                            the Qt program on an X11 desktop
+    conformance.py --list                  each case's name and "timed" or
+                                           "untimed" (cases.py's TIMED), a line each
 
 Prints one line a case (passed, FAILED with why, skipped with the input the
 back end lacks), then "N passed, N failed, N skipped". Exits 1 when a case
 failed, 77 when every case was skipped. QUIZ_CONFORMANCE_CASES, a regular
-expression, runs only the cases whose names it matches."""
+expression, runs only the cases whose names it matches; one that matches no
+case is an error (exit 2), never a run that passes or skips."""
 
 import os
 import re
 import sys
 
-from cases import CASES
+from cases import CASES, TIMED
 from drivers import Failure, HostDriver, TermDriver, Unsupported
 
 
@@ -39,10 +42,23 @@ def make_driver(kind, args):
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:
+        names = [name for name, _ in CASES]
+        unknown = TIMED.difference(names)
+        if unknown or len(set(names)) != len(names):
+            sys.exit(f"conformance.py: cases.py names timed cases it lacks {sorted(unknown)}"
+                     " or a case twice")
+        for name in names:
+            print(name, "timed" if name in TIMED else "untimed")
+        return 0
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    new_driver = make_driver(sys.argv[1], sys.argv[2:])
     only = re.compile(os.environ.get("QUIZ_CONFORMANCE_CASES", ""))
+    if not any(only.search(name) for name, _ in CASES):
+        print(f"conformance.py: no case matches QUIZ_CONFORMANCE_CASES={only.pattern!r}",
+              file=sys.stderr)
+        return 2
+    new_driver = make_driver(sys.argv[1], sys.argv[2:])
     passed = failed = skipped = 0
     for name, case in CASES:
         if not only.search(name):
