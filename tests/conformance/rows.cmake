@@ -16,7 +16,7 @@ function(conformance_cases out_untimed out_timed)
     if(NOT known)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
             ${QUIZ_CONFORMANCE_DIR}/cases.py ${QUIZ_CONFORMANCE})
-        execute_process(COMMAND /usr/bin/python3 ${QUIZ_CONFORMANCE} --list
+        execute_process(COMMAND ${QUIZ_TEST_PYTHON_ENV} /usr/bin/python3 ${QUIZ_CONFORMANCE} --list
             OUTPUT_VARIABLE listed OUTPUT_STRIP_TRAILING_WHITESPACE
             RESULT_VARIABLE status ERROR_VARIABLE error)
         if(NOT status EQUAL 0 OR listed STREQUAL "")
