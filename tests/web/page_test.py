@@ -247,7 +247,11 @@ def test_presses(driver, server, args):
     failures = []
     for name, (presses, pages) in PRESS_CASES.items():
         open_page(driver, server)
+        # The kind of pointer each press reached the page as: a touch the
+        # browser passes on as a mouse's would test the mouse's rule twice.
         box = driver.execute_script(
+            "window.pressedWith = [];"
+            "addEventListener('pointerdown', e => pressedWith.push(e.pointerType), true);"
             "const r = document.querySelector('[role=dialog] .command').getBoundingClientRect();"
             "return [r.left + r.width / 2, r.top + r.height / 2];")
         start = time.time()
@@ -262,6 +266,10 @@ def test_presses(driver, server, args):
         labels = [quiz_pages.page(i)[0] for i in range(len(presses) + 3)]
         state = browser.wait(driver, lambda d: (s := read(d))["window"]["label"] in labels[1:]
                              and s, f"{name}: the page after the last press")
+        pressed_with = driver.execute_script("return pressedWith")
+        expected_kinds = [pointer for pointer, _, _ in presses] + ["mouse"]
+        if pressed_with != expected_kinds:
+            failures.append(f"{name}: pressed with {pressed_with}, expected {expected_kinds}")
         turned_pages = labels.index(state["window"]["label"]) - 1
         if turned_pages != pages:
             failures.append(f"{name}: {turned_pages} pages turned, expected {pages}")

@@ -132,8 +132,46 @@ class FirefoxDriver:
             return self.call("cache", enabled=not params["cacheDisabled"])
         if method == "Page.addScriptToEvaluateOnNewDocument":
             return self.call("preload", source=params["source"])
+        if method == "Emulation.setTouchEmulationEnabled":
+            return None  # Firefox takes a touch pointer's actions as they come
+        if method == "Input.dispatchMouseEvent" and params.get("button", "left") == "left":
+            return self._press("mouse", params["type"] == "mousePressed", params)
+        if method == "Input.dispatchTouchEvent":
+            points = params["touchPoints"]
+            if params["type"] in ("touchStart", "touchEnd") and len(points) == (
+                    params["type"] == "touchStart"):
+                return self._press("touch", params["type"] == "touchStart",
+                                   points[0] if points else params)
         print(f"skipped: Firefox offers a WebDriver client nothing like {method}", file=sys.stderr)
         raise SystemExit(SKIPPED)
+
+    def _press(self, pointer, down, params):
+        """A press and its release, given one at a time as DevTools takes
+        them, sent as one BiDi pointer action sequence on the release (at the
+        press's place, the time between them a pause), so that nothing but
+        the pause comes between the two."""
+        if down:
+            self._pressed = (pointer, round(params["x"]), round(params["y"]),
+                             params.get("timestamp"))
+            return None
+        pressed = getattr(self, "_pressed", None)
+        self._pressed = None
+        if pressed is None or pressed[0] != pointer:
+            raise WebDriverException(f"a {pointer} release with no press before it")
+        _, x, y, at = pressed
+        held = 0
+        if at is not None and params.get("timestamp") is not None:
+            held = max(0, round((params["timestamp"] - at) * 1000))
+        steps = [{"type": "pointerMove", "x": x, "y": y, "origin": "viewport", "duration": 0},
+                 {"type": "pointerDown", "button": 0}]
+        if held:
+            steps.append({"type": "pause", "duration": held})
+        steps.append({"type": "pointerUp", "button": 0})
+        # A source of each kind of its own: BiDi keeps a source's kind for
+        # the session, and Selenium's mouse is "mouse".
+        source = {"type": "pointer", "id": "finger" if pointer == "touch" else "mouse",
+                  "parameters": {"pointerType": pointer}, "actions": steps}
+        return self.call("actions", actions=[source])
 
     def quit(self):
         """Ends Firefox and the driver; a driver that does not end when asked
