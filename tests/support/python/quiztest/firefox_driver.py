@@ -239,18 +239,23 @@ class AccessibilityTree:
     def __init__(self, pid):
         try:
             import pyatspi
+            from gi.repository import GLib
         except ImportError:
             print("skipped: python3-pyatspi is not installed", file=sys.stderr)
             raise SystemExit(SKIPPED) from None
         self._atspi = pyatspi
+        self._error = GLib.Error
         self._pid = pid
 
     def _application(self):
         desktop = self._atspi.Registry.getDesktop(0)
         for index in range(desktop.childCount):
             app = desktop.getChildAtIndex(index)
-            if app is not None and app.get_process_id() == self._pid:
-                return app
+            try:
+                if app is not None and app.get_process_id() == self._pid:
+                    return app
+            except self._error:
+                pass  # an application that has just left the bus
         return None
 
     def _document(self, app, url):
@@ -286,7 +291,10 @@ class AccessibilityTree:
                 raise WebDriverException(f"Firefox shows no {what} on the AT-SPI bus")
             time.sleep(0.1)
         found = []
-        self._walk(document, found)
+        try:
+            self._walk(document, found)
+        except self._error as error:
+            raise WebDriverException(f"Firefox's accessibility tree could not be read: {error}")
         return found
 
     def _walk(self, node, found):
