@@ -581,7 +581,7 @@ def test_fault(driver, server, args):
     check(state["alerts"] == [{"title": "运行时错误", "report": FAULT_REPORTS[kind]}],
           f"alerts {state['alerts']}")
     check(state["status"] == "1", f"status {state['status']!r}")
-    if browser.ENGINE == "chromium":  # Firefox shows a WebDriver client no accessibility tree
+    if browser.ACCESSIBILITY_TREE:
         nodes = ax_nodes(driver)
         check(("alertdialog", "运行时错误", spoken(FAULT_REPORTS[kind])) in nodes,
               f"alert not announced: {[n for n in nodes if n[0] == 'alertdialog']}")

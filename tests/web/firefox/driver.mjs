@@ -1,7 +1,8 @@
 // Firefox for the web page's tests, driven over WebDriver BiDi by
 // puppeteer-core: node driver.mjs NODE_DIR WIDTH HEIGHT starts Debian's
-// firefox-esr (headless, a profile of its own), then answers one JSON
-// request a line on standard input with one JSON line on standard output:
+// firefox-esr (headless but as said below, a profile of its own), then
+// answers one JSON request a line on standard input with one JSON line on
+// standard output:
 //   {"id": n, "command": ..., ...}  ->  {"id": n, "value": ...}
 //                                   or  {"id": n, "error": "...", "script": true|false}
 // NODE_DIR holds the node_modules that scripts/install-node-deps made.
@@ -17,31 +18,56 @@ const puppeteer = require('puppeteer-core');
 
 const send = message => process.stdout.write(JSON.stringify(message) + '\n');
 
-const browser = await puppeteer.launch({
-  browser: 'firefox', executablePath: FIREFOX, headless: true,
-  defaultViewport: {width: Number(width), height: Number(height)},
-  extraPrefsFirefox: {
-    // The page's language, as Chromium's --lang gives it.
-    'intl.accept_languages': 'zh-CN', 'intl.locale.requested': 'zh-CN',
-    // Firefox's own rule for a page opened from disk, which puppeteer's
-    // profile relaxes: a file:// page may not fetch the files beside it.
-    'security.fileuri.strict_origin_policy': true,
-  },
-});
-// A tab of its own, brought to the front: the first one's document never
-// has the focus, and keys that press a button or a box need it.
-const first = await browser.pages();
-const page = await browser.newPage();
-await page.bringToFront();
-for (const other of first) await other.close();
+// With QUIZ_FIREFOX_ACCESSIBLE=1 Firefox has a window (on the display of
+// DISPLAY) and offers its accessibility tree on the session's AT-SPI bus,
+// which a headless Firefox never does.
+const accessible = process.env.QUIZ_FIREFOX_ACCESSIBLE === '1';
+
+// What a browser started anew must be given again: the viewport, the
+// cache's setting, the scripts run before each document.
+const settings = {viewport: {width: Number(width), height: Number(height)}, cache: true,
+                  preloads: []};
 
 // What the page asked of the network and wrote to its console, since the
 // last time each was read (Selenium's "performance" and "browser" logs).
 const logs = {requests: [], console: []};
-page.on('request', request => logs.requests.push({url: request.url(),
-                                                  document: page.url()}));
-page.on('console', message => logs.console.push(message.text()));
-page.on('pageerror', error => logs.console.push(String(error)));
+
+let browser, page;
+
+// A Firefox of its own, its page's scripts on or off: Firefox offers no
+// WebDriver client a switch for a page's scripts, only its preference.
+async function start(scripts) {
+  browser = await puppeteer.launch({
+    browser: 'firefox', executablePath: FIREFOX, headless: !accessible,
+    defaultViewport: settings.viewport,
+    env: accessible ? {...process.env, GNOME_ACCESSIBILITY: '1'} : process.env,
+    extraPrefsFirefox: {
+      // The page's language, as Chromium's --lang gives it.
+      'intl.accept_languages': 'zh-CN', 'intl.locale.requested': 'zh-CN',
+      // Firefox's own rule for a page opened from disk, which puppeteer's
+      // profile relaxes: a file:// page may not fetch the files beside it.
+      'security.fileuri.strict_origin_policy': true,
+      'javascript.enabled': scripts,
+      // The accessibility service on whatever Firefox guesses of the desktop.
+      ...(accessible ? {'accessibility.force_disabled': -1} : {}),
+    },
+  });
+  // A tab of its own, brought to the front: the first one's document never
+  // has the focus, and keys that press a button or a box need it.
+  const first = await browser.pages();
+  page = await browser.newPage();
+  await page.bringToFront();
+  for (const other of first) await other.close();
+  page.on('request', request => logs.requests.push({url: request.url(),
+                                                    document: page.url()}));
+  page.on('console', message => logs.console.push(message.text()));
+  page.on('pageerror', error => logs.console.push(String(error)));
+  if (!settings.cache) await page.setCacheEnabled(false);
+  for (const source of settings.preloads) await page.evaluateOnNewDocument(source);
+}
+
+let scripts = true;
+await start(scripts);
 
 let scriptTimeout = 30000;
 const elements = new Map();  // id -> ElementHandle, for find and actions
@@ -146,9 +172,29 @@ const COMMANDS = {
   },
   actions: ({actions: sources}) => actions(sources),
   // The browser's zoom as the page sees it: BiDi's device pixel ratio.
-  viewport: ({width, height, scale}) => page.setViewport({width, height, deviceScaleFactor: scale}),
-  cache: ({enabled}) => page.setCacheEnabled(enabled),
-  preload: ({source}) => page.evaluateOnNewDocument(source),
+  viewport({width, height, scale}) {
+    settings.viewport = {width, height, deviceScaleFactor: scale};
+    return page.setViewport(settings.viewport);
+  },
+  cache({enabled}) {
+    settings.cache = enabled;
+    return page.setCacheEnabled(enabled);
+  },
+  preload({source}) {
+    settings.preloads.push(source);
+    return page.evaluateOnNewDocument(source);
+  },
+  // The page's scripts on or off: a browser started anew, on a blank page.
+  async scripts({enabled}) {
+    if (enabled === scripts) return;
+    elements.clear();
+    await browser.close();
+    scripts = enabled;
+    await start(scripts);
+  },
+  // Firefox's process, whose accessibility tree is that of the application
+  // of this process id on the AT-SPI bus.
+  process: () => browser.process().pid,
   screenshot: ({path}) => page.screenshot({path}),
   timeout({milliseconds}) {
     scriptTimeout = milliseconds;
@@ -160,7 +206,7 @@ const COMMANDS = {
   },
 };
 
-send({ready: true});
+send({ready: true, accessible});
 const lines = readline.createInterface({input: process.stdin});
 for await (const line of lines) {
   const request = JSON.parse(line);

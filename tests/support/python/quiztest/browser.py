@@ -64,6 +64,10 @@ else:
              "scripts/install-node-deps DIR and set QUIZ_WEB_NODE_DIR=DIR")
     from quiztest import firefox_driver
 
+# Whether the browser shows the test its accessibility tree: Firefox only
+# with a window, on an AT-SPI bus (firefox_driver.ACCESSIBLE).
+ACCESSIBILITY_TREE = ENGINE == "chromium" or firefox_driver.ACCESSIBLE
+
 # How long to wait for the page to reach a state before the test fails; never
 # a figure the test checks.
 PATIENCE = 30

@@ -2,13 +2,18 @@
 screenshot and benchmark use, so that the same cases run in both engines.
 The browser is driven over WebDriver BiDi by a node process (firefox/
 driver.mjs, puppeteer-core) that takes one JSON request a line. Selenium's
-ActionChains work unchanged: their W3C actions go to BiDi as they are."""
+ActionChains work unchanged: their W3C actions go to BiDi as they are.
+
+With QUIZ_FIREFOX_ACCESSIBLE=1 (in a session with a display and an AT-SPI
+bus: tests/support/session --x11 --buses) Firefox runs with a window and its
+accessibility tree is read from the bus, as a screen reader reads it."""
 import json
 import os
 import queue
 import subprocess
 import sys
 import threading
+import time
 
 from selenium.common.exceptions import (JavascriptException, NoSuchElementException,
                                         WebDriverException)
@@ -21,6 +26,10 @@ SKIPPED = 77
 # How long an answer may take beyond a script's own timeout before the driver
 # is taken for hung; it only ends a wait that would never end.
 SLACK_SECONDS = 60
+ACCESSIBLE = os.environ.get("QUIZ_FIREFOX_ACCESSIBLE") == "1"
+# The object replacement character: where a child's text stands in its
+# parent's text on AT-SPI.
+EMBEDDED = "\ufffc"
 
 
 class FirefoxElement(WebElement):
@@ -45,6 +54,7 @@ class FirefoxDriver:
         if not self._answer("start-up"):
             self.quit()
             raise WebDriverException(f"Firefox did not start (status {self._process.poll()})")
+        self._tree = None
 
     def _read(self):
         for line in self._process.stdout:
@@ -132,6 +142,11 @@ class FirefoxDriver:
             return self.call("cache", enabled=not params["cacheDisabled"])
         if method == "Page.addScriptToEvaluateOnNewDocument":
             return self.call("preload", source=params["source"])
+        if method == "Emulation.setScriptExecutionDisabled":
+            self._tree = None  # another Firefox
+            return self.call("scripts", enabled=not params["value"])
+        if method == "Accessibility.getFullAXTree":
+            return {"nodes": self._accessibility_tree()}
         if method == "Emulation.setTouchEmulationEnabled":
             return None  # Firefox takes a touch pointer's actions as they come
         if method == "Input.dispatchMouseEvent" and params.get("button", "left") == "left":
@@ -144,6 +159,24 @@ class FirefoxDriver:
                                    points[0] if points else params)
         print(f"skipped: Firefox offers a WebDriver client nothing like {method}", file=sys.stderr)
         raise SystemExit(SKIPPED)
+
+    def _accessibility_tree(self):
+        """The page's accessibility tree as DevTools gives it, in as much as
+        the tests read: each node's role, name and description, in tree
+        order; a run of text the node's own, a static text node of it."""
+        if not ACCESSIBLE:
+            print("skipped: a headless Firefox has no accessibility tree; run the test with "
+                  "QUIZ_FIREFOX_ACCESSIBLE=1 on a display with an AT-SPI bus", file=sys.stderr)
+            raise SystemExit(SKIPPED)
+        if self._tree is None:
+            self._tree = AccessibilityTree(self.call("process"))
+        # Firefox sends the page's tree to its parent process once a frame is
+        # done, ahead of the answer of any script after it: two frames on,
+        # what the bus is told is the page as it is now.
+        self.execute_async_script(
+            "requestAnimationFrame(() => requestAnimationFrame(() => arguments[0]()))")
+        url = self.execute_script("return location.href")
+        return self._tree.nodes(url, self._script_seconds)
 
     def _press(self, pointer, down, params):
         """A press and its release, given one at a time as DevTools takes
@@ -191,3 +224,101 @@ class FirefoxDriver:
         except subprocess.TimeoutExpired:
             self._process.kill()
             self._process.wait()
+
+
+class AccessibilityTree:
+    """Firefox's accessibility tree on the AT-SPI bus: the application of
+    Firefox's process, the document of a page in it."""
+
+    # AT-SPI's roles by the names the tests know them by (DevTools'); the
+    # ARIA role a node was given (its attribute xml-roles) comes first.
+    ROLES = {"push button": "button", "radio button": "radio", "status bar": "status",
+             "dialog": "dialog", "alert": "alert", "paragraph": "paragraph",
+             "document web": "RootWebArea", "section": "generic", "grouping": "group"}
+
+    def __init__(self, pid):
+        try:
+            import pyatspi
+            from gi.repository import GLib
+        except ImportError:
+            print("skipped: python3-pyatspi is not installed", file=sys.stderr)
+            raise SystemExit(SKIPPED) from None
+        self._atspi = pyatspi
+        self._error = GLib.Error
+        self._pid = pid
+
+    def _application(self):
+        desktop = self._atspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            try:
+                if app is not None and app.get_process_id() == self._pid:
+                    return app
+            except self._error:
+                pass  # an application that has just left the bus
+        return None
+
+    def _document(self, app, url):
+        """The document of `url` among Firefox's windows: searched through the
+        browser's own controls, not into the documents."""
+        found = []
+        todo = [app]
+        while todo:
+            node = todo.pop()
+            if node is None:
+                continue
+            if node.getRole() == self._atspi.ROLE_DOCUMENT_WEB:
+                try:
+                    if node.queryDocument().getAttributeValue("DocURL") == url:
+                        found.append(node)
+                except NotImplementedError:
+                    pass
+                continue
+            todo.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        return found[0] if len(found) == 1 else None
+
+    def nodes(self, url, seconds):
+        """The document's nodes; waits (up to `seconds`) for Firefox to show
+        the application and the document on the bus."""
+        deadline = time.monotonic() + seconds
+        while True:
+            app = self._application()
+            document = app and self._document(app, url)
+            if document is not None:
+                break
+            if time.monotonic() > deadline:
+                what = "its document of " + url if app else f"process {self._pid}"
+                raise WebDriverException(f"Firefox shows no {what} on the AT-SPI bus")
+            time.sleep(0.1)
+        found = []
+        try:
+            self._walk(document, found)
+        except self._error as error:
+            raise WebDriverException(f"Firefox's accessibility tree could not be read: {error}")
+        return found
+
+    def _walk(self, node, found):
+        attributes = dict(a.split(":", 1) for a in node.getAttributes() if ":" in a)
+        role = attributes.get("xml-roles", "").split(" ")[0] or \
+            self.ROLES.get(node.getRoleName(), node.getRoleName())
+        found.append(self._node(role, node.name, node.description))
+        children = [node.getChildAtIndex(i) for i in range(node.childCount)]
+        try:
+            text = node.queryText()
+            runs = text.getText(0, text.characterCount).split(EMBEDDED)
+        except NotImplementedError:
+            runs = [""]
+        # A node's text is its own runs with its children between them.
+        for index, run in enumerate(runs):
+            if run.strip():
+                found.append(self._node("StaticText", run, ""))
+            if index < len(children) and children[index] is not None:
+                self._walk(children[index], found)
+        for child in children[len(runs):]:
+            if child is not None:
+                self._walk(child, found)
+
+    @staticmethod
+    def _node(role, name, description):
+        return {"role": {"value": role}, "name": {"value": name},
+                "description": {"value": description}}
