@@ -29,6 +29,9 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+# The rows are the tests' own scripts, which import the tests' shared modules.
+os.environ["PYTHONPATH"] = os.pathsep.join(
+    [str(ROOT / "tests/support/python")] + [p for p in [os.environ.get("PYTHONPATH")] if p])
 X11_WMS = ["openbox", "metacity", "mutter", "icewm", "kwin", "none"]
 COMPOSITORS = ["weston", "sway"]
 
