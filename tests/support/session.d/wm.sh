@@ -21,7 +21,8 @@ wm_tools() {
     *) return 2 ;;
     esac
     wm_tools+=(xprop)
-    [[ $1 != none ]] && wm_tools+=(python3)
+    # The throw-away windows' client (wm_settle).
+    if [[ $1 != none ]]; then wm_tools+=(python3); fi
 }
 
 # The window manager's world: a home, configuration, runtime directory and
