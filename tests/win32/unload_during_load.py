@@ -14,130 +14,32 @@ played through XTEST (x11_drive):
 Usage: unload_during_load.py X11_WATCH X11_DRIVE BUTTON_X,BUTTON_Y COMMAND...
 (COMMAND and a case's name start the host)."""
 
-import os
-import subprocess
 import sys
 import tempfile
-import time
 
-from quiztest.fixture import client_size
+from quiztest.desktop import Failure, Run, TITLE
 
-TITLE = "Form1"
-# Ends only waits that would never end; no outcome depends on it.
-PATIENCE_SECONDS = 60
 DOUBLE_CLICK_MS = 500  # the program's double-click time: presses further apart are new ones
 
 
-class Failure(Exception):
-    pass
+def watched(watch, drive, scratch, case, command):
+    """One run of the host, with the X server's record of it from the
+    watcher's "ready" on: a run may map nothing, and its end before what a
+    wait is for fails the wait."""
+    return Run(watch, drive, scratch, case, [*command, case], first_page=False,
+               from_ready=True, ends_waits=True, own_frame=True)
 
 
-class Watched:
-    """One run of the host, with the X server's record of it."""
+def maps(run):
+    """Every window mapped, in order: [(window, title)]."""
+    return [(line[2], line[3] if len(line) > 3 else "") for line in run.events("map")]
 
-    def __init__(self, watch, drive, scratch, case, command):
-        self.case, self.drive_tool = case, drive
-        self.log_path = os.path.join(scratch, f"{case}.watch")
-        self.watch = subprocess.Popen([watch], stdout=open(self.log_path, "w"))
-        self.program = None
-        self.wait_for(lambda: self.events("ready"), "the watcher")
-        self.program = subprocess.Popen([*command, case])
 
-    def events(self, kind=None):
-        """The watcher's lines from its "ready" on: the windows already up
-        when it started (the window manager's) come before."""
-        # Only whole lines: the watcher may be writing its last one.
-        with open(self.log_path, encoding="utf-8", errors="replace") as log:
-            lines = [line[:-1].split(" ", 3) for line in log if line.endswith("\n")]
-        lines = [line for line in lines if len(line) >= 2]
-        ready = next((i for i, line in enumerate(lines) if line[1] == "ready"), len(lines))
-        return [line for line in lines[ready:] if kind in (None, line[1])]
-
-    def shown(self):
-        return "\n  ".join(" ".join(line) for line in self.events())
-
-    def fail(self, what):
-        raise Failure(f"{self.case}: {what}; the server showed:\n  {self.shown()}")
-
-    def wait_for(self, probe, what, after_end=False):
-        """Polls `probe` until it gives a value; unless `after_end`, the
-        host's end before that is a failure."""
-        deadline = time.monotonic() + PATIENCE_SECONDS
-        while time.monotonic() < deadline:
-            result = probe()
-            if result:
-                return result
-            if not after_end and self.program is not None and self.program.poll() is not None:
-                result = probe()
-                if result:
-                    return result
-                self.fail(f"the host ended (status {self.program.returncode}) before {what}")
-            time.sleep(0.01)
-        self.fail(f"gave up waiting for {what}")
-
-    def maps(self):
-        """Every window mapped, in order: [(window, title)]."""
-        return [(line[2], line[3] if len(line) > 3 else "") for line in self.events("map")]
-
-    def wait_active(self, count):
-        """The host's window number `count` (from 1) mapped and active;
-        with no window manager, which names none active, mapped and drawn."""
-        given = "frame" if os.environ.get("DESKTOP_WM") == "none" else "active"
-
-        def up():
-            maps = self.maps()
-            if len(maps) < count:
-                return None
-            window = maps[count - 1][0]
-            mapped = False
-            for line in self.events():
-                if line[1:3] == ["map", window]:
-                    mapped = True
-                elif line[1:3] == ["unmap", window]:
-                    mapped = False
-                elif line[1:3] == [given, window] and mapped:
-                    return window
-            return None
-        return self.wait_for(up, f"window {count} mapped and {given}")
-
-    def wait_unmap(self, window):
-        """Once the host has ended: its window's unmap, and so every event
-        the server sent before it, is in the record."""
-        self.wait_for(lambda: ["unmap", window] in [line[1:3] for line in self.events()],
-                      f"the unmap of {window}", after_end=True)
-
-    def button_of(self, window, button):
-        """The button's point in `window`: with no window manager Wine draws
-        the frame in the X window itself, a fixed border round the client
-        area and the caption above it."""
-        if os.environ.get("DESKTOP_WM") != "none":
-            return button
-        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-        size = dict(line.strip().split(": ", 1) for line in info.splitlines()
-                    if line.strip().startswith(("Width:", "Height:")))
-        if len(size) != 2:
-            self.fail(f"xwininfo gave no size of {window}: {info.strip()}")
-        width, height = client_size()
-        border = (int(size["Width"]) - width) // 2
-        return (button[0] + border, button[1] + int(size["Height"]) - height - border)
-
-    def drive(self, *steps):
-        done = subprocess.run([self.drive_tool, *map(str, steps)], capture_output=True, text=True)
-        if done.returncode != 0:
-            self.fail(f"x11_drive {' '.join(map(str, steps))}: {done.stderr.strip()}")
-
-    def status(self):
-        """The host's status once it has ended by itself."""
-        try:
-            return self.program.wait(PATIENCE_SECONDS)
-        except subprocess.TimeoutExpired:
-            self.fail("the host did not end")
-
-    def end(self):
-        for process in (self.program, self.watch):
-            if process is not None and process.poll() is None:
-                process.kill()
-                process.wait()
+def wait_unmap(run, window):
+    """Once the host has ended: its window's unmap, and so every event the
+    server sent before it, is in the record."""
+    run.wait_for(lambda: ["unmap", window] in [line[1:3] for line in run.events()],
+                 f"the unmap of {window}", after_end=True)
 
 
 def mapped_until(events, window, moment):
@@ -153,30 +55,28 @@ def mapped_until(events, window, moment):
 
 
 def start(run, button):
-    status = run.status()
-    maps = run.maps()
-    if maps:
-        run.fail(f"mapped {maps}")
+    status = run.finish()
+    if maps(run):
+        run.fail(f"mapped {maps(run)}")
     if status != 0:
         run.fail(f"status {status}, not 0")
     return "the start-up form unloaded by its load: nothing mapped, status 0"
 
 
 def stays(run, button):
-    first = run.wait_active(1)
-    point = run.button_of(first, button)
+    first = run.wait_page(0)
     for _ in range(3):
         # Each press past the double-click time: a press of its own.
-        run.drive("at", first, *point, "click", "sleep", DOUBLE_CLICK_MS + 100)
-    last = run.wait_active(2)
+        run.click(button, "sleep", DOUBLE_CLICK_MS + 100)
+    last = run.wait_page(1)
     run.drive("close", last)
-    status = run.status()
     # Up to the last window's unmap, in the server's order: whole.
-    run.wait_unmap(last)
+    wait_unmap(run, last)
+    status = run.finish()
     events = run.events()
-    maps = run.maps()
-    if maps != [(first, TITLE), (last, TITLE)]:
-        run.fail(f"mapped {maps}, not the window pressed and the one its third press turned to")
+    if maps(run) != [(first, TITLE), (last, TITLE)]:
+        run.fail(f"mapped {maps(run)}, not the window pressed and the one its third press "
+                 "turned to")
     turned = next(i for i, line in enumerate(events) if line[1:3] == ["map", last])
     if not mapped_until(events, first, turned):
         run.fail(f"{first} was unmapped before the third press turned to {last}")
@@ -187,13 +87,12 @@ def stays(run, button):
 
 
 def leaves(run, button):
-    first = run.wait_active(1)
-    run.drive("at", first, *run.button_of(first, button), "click")
-    status = run.status()
-    run.wait_unmap(first)
-    maps = run.maps()
-    if maps != [(first, TITLE)]:
-        run.fail(f"mapped {maps}, not the window pressed alone")
+    first = run.wait_page(0)
+    run.click(button)
+    wait_unmap(run, first)
+    status = run.finish()
+    if maps(run) != [(first, TITLE)]:
+        run.fail(f"mapped {maps(run)}, not the window pressed alone")
     if status != 0:
         run.fail(f"status {status}, not 0")
     return "the window pressed unloaded itself, then a form its load unloaded: none left, status 0"
@@ -212,7 +111,7 @@ def main():
         for case, check in CASES.items():
             run = None
             try:
-                run = Watched(watch, drive, scratch, case, command)
+                run = watched(watch, drive, scratch, case, command)
                 print(f"ok: {case}: {check(run, button)}", flush=True)
             except Failure as failure:
                 print(f"FAIL: {failure}", flush=True)

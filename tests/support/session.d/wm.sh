@@ -21,6 +21,8 @@ wm_tools() {
     *) return 2 ;;
     esac
     wm_tools+=(xprop)
+    # The throw-away windows' client (wm_settle).
+    if [[ $1 != none ]]; then wm_tools+=(python3); fi
 }
 
 # The window manager's world: a home, configuration, runtime directory and
@@ -147,8 +149,21 @@ start_wm() {
                 skip "$WM_NAME cannot start here: $(tail -n 3 "$log" | tr '\n' ' ')"
             fail "$WM_NAME did not start: $(tail -n 3 "$log")"
         fi
+        wm_settle
     fi
     export DESKTOP_WM=$WM_NAME
+}
+
+# wm_settle: maps throw-away windows until the window manager maps them
+# promptly (tests/support/x11/map_settle.py): one just started takes far
+# longer over its first few windows of any client (mutter 50-250 ms, about
+# 12 ms after), and the programs tested would otherwise meet that warming
+# up instead of the desktop users have. Its figures go to stderr.
+wm_settle() {
+    local log=$SESSION_DIR/map-settle.log
+    "$(dirname "${BASH_SOURCE[0]}")/../x11/map_settle.py" >"$log" 2>&1 ||
+        fail "throw-away windows on $WM_NAME: $(tail -n 3 "$log")"
+    echo "${session_name:-session}: $WM_NAME: $(tail -n 1 "$log")" >&2
 }
 
 # wm_outlived: fails when the window manager ended before now.

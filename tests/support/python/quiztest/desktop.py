@@ -8,6 +8,8 @@ import os
 import subprocess
 import time
 
+from quiztest.fixture import client_size
+
 TITLE = "Form1"
 # Ends only waits that would never end; no outcome depends on it.
 PATIENCE_SECONDS = 60
@@ -26,32 +28,58 @@ def keys_beside():
 
 
 class Run:
-    """One run of a quiz program, from its start to its end."""
+    """One run of a quiz program, from its start to its end.
 
-    def __init__(self, watch, drive, scratch, name, command, env=None):
+    The keywords suit programs other than the quiz: with `first_page` False
+    the run starts without waiting for a window (one may never come); with
+    `from_ready` the record starts at the watcher's "ready", after the
+    windows already up (the window manager's); with `ends_waits` the
+    program's end before what a wait is for fails it (wait_for's
+    `after_end` waits past the end all the same); with `own_frame`, where
+    no window manager frames a window, the program draws its frame inside
+    it (Wine), and points in a page's client area move by that frame."""
+
+    from_ready = False
+    ends_waits = False
+
+    def __init__(self, watch, drive, scratch, name, command, env=None, first_page=True,
+                 from_ready=False, ends_waits=False, own_frame=False):
         self.drive_tool = drive
         self.name = name
         self.log_path = os.path.join(scratch, f"{name}.watch")
+        self.from_ready, self.ends_waits, self.own_frame = from_ready, ends_waits, own_frame
         self.program = None
+        self.window = None
         self.typed = 0  # key presses sent
         self.presses = []  # inputs that may turn a page: button presses, a run of keys' last
         self.misdirected = []  # clicks on the page shown that another window was to get
-        self.keys_beside_before = keys_beside()
+        # None: no program beside on this desktop.
+        self.keys_beside_before = keys_beside() if "DESKTOP_KEYS_FILE" in os.environ else None
         self.watch = subprocess.Popen([watch], stdout=open(self.log_path, "w"))
         self.wait_for(lambda: self.events("ready"), "the watcher")
         self.program = subprocess.Popen(command, env=env)
-        self.wait_pages(1)
-        self.window = self.pages()[0]
+        if first_page:
+            self.wait_pages(1)
+            self.window = self.pages()[0]
 
-    def wait_for(self, probe, what):
+    def wait_for(self, probe, what, after_end=False):
         deadline = time.monotonic() + PATIENCE_SECONDS
         while time.monotonic() < deadline:
             result = probe()
             if result:
                 return result
+            if self.ends_waits and not after_end and self.program is not None \
+                    and self.program.poll() is not None:
+                result = probe()  # what came just before the end
+                if result:
+                    return result
+                self.fail(f"the program ended (status {self.program.returncode}) before {what}")
             time.sleep(0.01)
         seen = "\n  ".join(" ".join(line) for line in self.events()[-20:])
         raise Failure(f"{self.name}: gave up waiting for {what}; the server showed:\n  {seen}")
+
+    def fail(self, what):
+        raise Failure(f"{self.name}: {what}; the server showed:\n  {self.shown()}")
 
     def events(self, kind=None):
         # Names are the windows' own bytes: never a reason to stop reading.
@@ -59,8 +87,11 @@ class Run:
         # whole lines count, the rest is read on the next call.
         with open(self.log_path, encoding="utf-8", errors="replace") as log:
             lines = [line[:-1].split(" ", 3) for line in log if line.endswith("\n")]
-        return [line for line in lines
-                if len(line) >= 2 and (kind is None or line[1] == kind)]
+        lines = [line for line in lines if len(line) >= 2]
+        if self.from_ready:
+            lines = lines[next((i for i, line in enumerate(lines) if line[1] == "ready"),
+                               len(lines)):]
+        return [line for line in lines if kind is None or line[1] == kind]
 
     def pages(self):
         """The quiz's windows, in the order mapped."""
@@ -137,8 +168,25 @@ class Run:
         self.window = self.pages()[page]
         return self.window
 
+    def point_in(self, point):
+        """A point of the page's client area in its X window: the same,
+        unless the program draws its frame there (`own_frame`, no window
+        manager), a fixed border round the client area and the caption
+        above it."""
+        if not self.own_frame or os.environ.get("DESKTOP_WM") != "none":
+            return point
+        info = subprocess.run(["xwininfo", "-id", self.window],
+                              capture_output=True, text=True).stdout
+        size = dict(line.strip().split(": ", 1) for line in info.splitlines()
+                    if line.strip().startswith(("Width:", "Height:")))
+        if len(size) != 2:
+            self.fail(f"xwininfo gave no size of {self.window}: {info.strip()}")
+        width, height = client_size()
+        border = (int(size["Width"]) - width) // 2
+        return (point[0] + border, point[1] + int(size["Height"]) - height - border)
+
     def click(self, point, *after):
-        log = self.drive("at", self.window, *point, "click", *after)
+        log = self.drive("at", self.window, *self.point_in(point), "click", *after)
         # The first press is made on the page shown: another window there
         # (an old page still above it) would take it.
         under = next((line[2] for line in log if line[1:2] == ["under"]), self.window)
@@ -198,7 +246,7 @@ class Run:
             faults.append(f"{in_quiz} of {self.typed} keys typed reached the quiz")
         if elsewhere:
             faults.append(f"keys elsewhere: {', '.join(elsewhere)}")
-        leaked = keys_beside() - self.keys_beside_before
+        leaked = 0 if self.keys_beside_before is None else keys_beside() - self.keys_beside_before
         if leaked:
             faults.append(f"{leaked} keys reached the program beside the quiz")
         return faults
