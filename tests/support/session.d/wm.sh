@@ -22,7 +22,7 @@ wm_tools() {
     esac
     wm_tools+=(xprop)
     # The throw-away windows' client (wm_settle).
-    if [[ $1 != none ]]; then wm_tools+=(python3); fi
+    if [[ $1 == mutter ]]; then wm_tools+=(python3); fi
 }
 
 # The window manager's world: a home, configuration, runtime directory and
@@ -149,16 +149,18 @@ start_wm() {
                 skip "$WM_NAME cannot start here: $(tail -n 3 "$log" | tr '\n' ' ')"
             fail "$WM_NAME did not start: $(tail -n 3 "$log")"
         fi
-        wm_settle
+        [[ $WM_NAME == mutter ]] && wm_settle
     fi
     export DESKTOP_WM=$WM_NAME
 }
 
 # wm_settle: maps throw-away windows until the window manager maps them
-# promptly (tests/support/x11/map_settle.py): one just started takes far
-# longer over its first few windows of any client (mutter 50-250 ms, about
-# 12 ms after), and the programs tested would otherwise meet that warming
-# up instead of the desktop users have. Its figures go to stderr.
+# promptly (tests/support/x11/map_settle.py): mutter, just started, takes far
+# longer over its first few windows of any client (50-250 ms, about 12 ms
+# after), and the programs tested would otherwise meet that warming up
+# instead of the desktop users have. The others map their first windows as
+# promptly as any (openbox at most 7 ms, KWin and metacity 14 ms), and skip
+# it. Its figures go to stderr.
 wm_settle() {
     local log=$SESSION_DIR/map-settle.log
     "$(dirname "${BASH_SOURCE[0]}")/../x11/map_settle.py" >"$log" 2>&1 ||
