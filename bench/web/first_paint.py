@@ -76,14 +76,16 @@ def main():
                 times[name].append((start, paint))
     print(f"{browser.ENGINE}, {loads} loads of each page, interleaved")
     for column, label in ((0, "first contentful paint"), (1, "its frame painted")):
-        if any(t[column] is None for values in times.values() for t in values):
-            continue
+        if column and any(t[1] is None or t[1] == t[0] for values in times.values()
+                          for t in values):
+            continue  # no paint time of its own in this engine
         medians = {}
         for name, values in times.items():
             figures = [t[column] for t in values]
             medians[name] = statistics.median(figures)
             print(f"  {label}, {name}: median {medians[name]:.2f} ms, "
-                  f"p95 {percentile(figures, 0.95):.2f} ms, mean {statistics.fmean(figures):.2f} ms, "
+                  f"p95 {percentile(figures, 0.95):.2f} ms, "
+                  f"mean {statistics.fmean(figures):.2f} ms, "
                   f"n {len(figures)}")
         print(f"  {label}: quiz / static {medians['quiz'] / medians['static']:.3f}")
     return 0

@@ -19,8 +19,9 @@ writes to OUT_DIR
 
 Each navigation is a fresh load with the browser's cache off, the two pages
 taking turns, each first in every other turn, both served cross-origin
-isolated so that the paint time has its full precision (first_paint.py). A turn is timed in the page from the click event's time stamp
-(the input's) to the end of the first frame after it (a message posted from
+isolated so that the paint time has its full precision (first_paint.py).
+A turn is timed in the page from the click event's time stamp (the input's)
+to the end of the first frame after it (a message posted from
 that frame's animation callback runs once the frame is rendered). Exits 77
 when the browser cannot be had."""
 import gzip
