@@ -18,8 +18,10 @@ writes to OUT_DIR
                      (its animation callback) to its end, ms
 
 Each navigation is a fresh load with the browser's cache off, the two pages
-taking turns. A turn is timed in the page from the click event's time stamp
-(the input's) to the end of the first frame after it (a message posted from
+taking turns, each first in every other turn, both served cross-origin
+isolated so that the paint time has its full precision (first_paint.py).
+A turn is timed in the page from the click event's time stamp (the input's)
+to the end of the first frame after it (a message posted from
 that frame's animation callback runs once the frame is rendered). Exits 77
 when the browser cannot be had."""
 import gzip
@@ -29,6 +31,7 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from quiztest import browser  # noqa: E402
 from quiztest import fixture as quiz_fixture  # noqa: E402
+from first_paint import IsolatedHandler  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 
 TURN_TIMER = """
@@ -91,8 +94,8 @@ def main():
     with open(os.path.join(out, "web_size"), "w") as f:
         f.write(f"{gzipped_size(quiz_folder)} {gzipped_size(static_folder)}\n")
 
-    with browser.serve(quiz_folder) as quiz, browser.serve(static_folder) as static, \
-            browser.launch() as driver:
+    with browser.serve(quiz_folder, IsolatedHandler) as quiz, \
+            browser.serve(static_folder, IsolatedHandler) as static, browser.launch() as driver:
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         # The baseline must be the same first page, or the ratio means nothing.
         navigate(driver, quiz.base)
@@ -105,9 +108,10 @@ def main():
             navigate(driver, quiz.base)
             navigate(driver, static.base)
         times = {"quiz": [], "static": []}
-        for _ in range(runs):
-            times["quiz"].append(navigate(driver, quiz.base))
-            times["static"].append(navigate(driver, static.base))
+        pages = (("quiz", quiz), ("static", static))
+        for turn in range(runs):
+            for name, server in pages if turn % 2 == 0 else pages[::-1]:
+                times[name].append(navigate(driver, server.base))
         for name, values in times.items():
             with open(os.path.join(out, f"web_nav_{name}"), "w") as f:
                 f.write("\n".join(f"{v:.3f}" for v in values) + "\n")
