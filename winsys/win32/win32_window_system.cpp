@@ -176,7 +176,35 @@ void Win32WindowSystem::Show(Form& form)
     window.WaitsForManager = turning && managerFocuses_;
     ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
+    if (windowManagerActivates_) MapPainted(window);
     if (window.WaitsForManager) SettleFrom(handle, ManagerTimeoutMs);
+}
+
+// Wine: the painted window is mapped now (see Load). Where no manager hands
+// out the X focus, Wine gives it to the window itself as its focus is set,
+// but only to a mapped one and stamped with the time of the thread's last
+// message: one older than the focus the desktop gave last is refused. So
+// the focus is set again, stamped now, and with nobody else to wait for the
+// old page goes at once, after it in the server's order.
+void Win32WindowSystem::MapPainted(LoadedWindow& window)
+{
+    if (!SetLayeredWindowAttributes(window.Handle, 0, 255, LWA_ALPHA)) {
+        throw LastError("SetLayeredWindowAttributes");
+    }
+    if (managerFocuses_ || GetActiveWindow() != window.Handle) return;
+    StampNow();
+    SetFocus(nullptr);
+    RestoreFocus(window);
+    RetireOthers(window.Handle);
+}
+
+// The thread's last message time becomes now: a message of its own, taken.
+void Win32WindowSystem::StampNow()
+{
+    MSG message;
+    if (PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0)) {
+        PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE);
+    }
 }
 
 // The window leaves the program's reach at once; it stays on screen until
@@ -256,7 +284,11 @@ void Win32WindowSystem::Load(Form& form)
     const int left = Pixels(design.ClientLeft, systemDpi);
     const int top = Pixels(design.ClientTop, systemDpi);
     RECT frame = frameAt(systemDpi);
-    window.Handle = CreateWindowExW(WindowExStyle, WindowClassName, title.c_str(), WindowStyle,
+    // Under Wine a layered window is mapped only once its attributes are set:
+    // Show paints it first, so it comes up whole and the old page can go at
+    // once.
+    const DWORD exStyle = WindowExStyle | (windowManagerActivates_ ? WS_EX_LAYERED : 0);
+    window.Handle = CreateWindowExW(exStyle, WindowClassName, title.c_str(), WindowStyle,
                                     left + frame.left, top + frame.top, frame.right - frame.left,
                                     frame.bottom - frame.top, nullptr, nullptr, module_, nullptr);
     if (window.Handle == nullptr) throw LastError("CreateWindowExW");
@@ -497,7 +529,8 @@ void Win32WindowSystem::UpdateGroupTabStop(LoadedWindow& window)
 }
 
 // Focus arrives where it was when the window was last active, or on the
-// first tab stop. It never checks an option.
+// first tab stop, or (none left to take it: the result page) on the window
+// itself. It never checks an option.
 void Win32WindowSystem::RestoreFocus(LoadedWindow& window)
 {
     HWND target = window.LastFocus;
@@ -513,7 +546,7 @@ void Win32WindowSystem::RestoreFocus(LoadedWindow& window)
             }
         }
     }
-    if (target != nullptr) SetFocus(target);
+    SetFocus(target != nullptr ? target : window.Handle);
 }
 
 // What a dialog does with WM_NEXTDLGCTL, which the dialog manager sends for

@@ -105,6 +105,8 @@ private:
     void DestroyRetired(HWND except = nullptr);
     void RetireOthers(HWND active);
     void Settle();
+    void MapPainted(LoadedWindow& window);
+    static void StampNow();
     void SettleFrom(HWND page, DWORD ms);
     LRESULT DefaultId(const LoadedWindow& window) const;
     HFONT FontFor(UINT dpi);
