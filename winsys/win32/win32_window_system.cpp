@@ -176,26 +176,37 @@ void Win32WindowSystem::Show(Form& form)
     window.WaitsForManager = turning && managerFocuses_;
     ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
-    if (windowManagerActivates_) MapPainted(window);
+    if (window.MapsWhenPainted) MapPainted(window, turning);
     if (window.WaitsForManager) SettleFrom(handle, ManagerTimeoutMs);
 }
 
-// Wine: the painted window is mapped now (see Load). Where no manager hands
-// out the X focus, Wine gives it to the window itself as its focus is set,
-// but only to a mapped one and stamped with the time of the thread's last
-// message: one older than the focus the desktop gave last is refused. So
-// the focus is set again, stamped now, and with nobody else to wait for the
-// old page goes at once, after it in the server's order.
-void Win32WindowSystem::MapPainted(LoadedWindow& window)
+// Wine: the window, active and painted, is mapped now (see Load): no
+// longer layered, it is mapped with the frame a manager gives it, and
+// without a manager, with the pixels painted. Where no manager focuses it,
+// it takes the focus, and the old page goes at once, after that in the
+// server's order.
+void Win32WindowSystem::MapPainted(LoadedWindow& window, bool turning)
 {
-    if (!SetLayeredWindowAttributes(window.Handle, 0, 255, LWA_ALPHA)) {
-        throw LastError("SetLayeredWindowAttributes");
-    }
-    if (managerFocuses_ || GetActiveWindow() != window.Handle) return;
+    const HWND handle = window.Handle;
+    SetWindowLongPtrW(handle, GWL_EXSTYLE, GetWindowLongPtrW(handle, GWL_EXSTYLE) & ~LONG_PTR{WS_EX_LAYERED});
+    SetWindowPos(handle, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (managerFocuses_ || !FocusMapped(window)) return;
+    if (turning) RetireOthers(handle);
+}
+
+// Where no manager hands out the X focus, Wine gives it to a window as its
+// focus is set, once the window is mapped, stamped with the time of the
+// thread's last message: the server refuses a stamp older than its last
+// focus change. So the focus of the window, mapped now, is set again,
+// stamped now.
+bool Win32WindowSystem::FocusMapped(LoadedWindow& window)
+{
     StampNow();
+    if (GetActiveWindow() != window.Handle) SetForegroundWindow(window.Handle);
+    if (GetActiveWindow() != window.Handle) return false;
     SetFocus(nullptr);
     RestoreFocus(window);
-    RetireOthers(window.Handle);
+    return true;
 }
 
 // The thread's last message time becomes now: a message of its own, taken.
@@ -284,10 +295,11 @@ void Win32WindowSystem::Load(Form& form)
     const int left = Pixels(design.ClientLeft, systemDpi);
     const int top = Pixels(design.ClientTop, systemDpi);
     RECT frame = frameAt(systemDpi);
-    // Under Wine a layered window is mapped only once its attributes are set:
-    // Show paints it first, so it comes up whole and the old page can go at
-    // once.
-    const DWORD exStyle = WindowExStyle | (windowManagerActivates_ ? WS_EX_LAYERED : 0);
+    // Wine maps a layered window only once its attributes are set, or once it
+    // is layered no more: Show activates and paints it first (see
+    // MapPainted).
+    window.MapsWhenPainted = windowManagerActivates_;
+    const DWORD exStyle = WindowExStyle | (window.MapsWhenPainted ? WS_EX_LAYERED : 0);
     window.Handle = CreateWindowExW(exStyle, WindowClassName, title.c_str(), WindowStyle,
                                     left + frame.left, top + frame.top, frame.right - frame.left,
                                     frame.bottom - frame.top, nullptr, nullptr, module_, nullptr);

@@ -79,6 +79,7 @@ private:
         // Shown in a turn where a window manager focuses windows: until it
         // has focused this one, the old page stays.
         bool WaitsForManager = false;
+        bool MapsWhenPainted = false;  // Wine: layered until active and painted
     };
 
     static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
@@ -105,7 +106,8 @@ private:
     void DestroyRetired(HWND except = nullptr);
     void RetireOthers(HWND active);
     void Settle();
-    void MapPainted(LoadedWindow& window);
+    void MapPainted(LoadedWindow& window, bool turning);
+    bool FocusMapped(LoadedWindow& window);
     static void StampNow();
     void SettleFrom(HWND page, DWORD ms);
     LRESULT DefaultId(const LoadedWindow& window) const;
