@@ -30,11 +30,6 @@ constexpr WORD IconResource = 1;
 // Posted by an activated window to itself: the unloaded windows go once the
 // activation, and whatever the system does with it, is complete.
 constexpr UINT RetireMessage = WM_APP + 1;
-// Where a window manager focuses windows (Wine on an X desktop), the old
-// page waits for the manager to focus the new one, and then for the
-// manager's own follow-up of that (a manager that still counts the old page
-// as focused moves the focus to itself when it goes): this long.
-constexpr DWORD SettleMs = 3;
 // A manager that refuses the new page: it is active as the program made
 // it, and the old page goes this late all the same. A loaded manager takes
 // tens of ms to map a window.
@@ -190,6 +185,9 @@ void Win32WindowSystem::MapPainted(LoadedWindow& window, bool turning)
     const HWND handle = window.Handle;
     SetWindowLongPtrW(handle, GWL_EXSTYLE, GetWindowLongPtrW(handle, GWL_EXSTYLE) & ~LONG_PTR{WS_EX_LAYERED});
     SetWindowPos(handle, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Framed by a manager the window has new pixels to paint: now, while the
+    // manager maps it, not after its focus.
+    UpdateWindow(handle);
     if (managerFocuses_ || !FocusMapped(window)) return;
     if (turning) RetireOthers(handle);
 }
@@ -455,7 +453,10 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         if (windowManagerActivates_ && IsManagerFocusing(lParam)) managerFocuses_ = true;
         if (window->WaitsForManager && IsManagerFocusing(lParam)) {
             window->WaitsForManager = false;
-            SettleFrom(handle, SettleMs);
+            // Focused by the manager: the old page goes once the focus
+            // request that follows this is made (see RetireMessage).
+            settleFor_ = nullptr;
+            Activated(*window);
         }
         break;
     case WM_SETFOCUS:
