@@ -171,16 +171,16 @@ void Win32WindowSystem::Show(Form& form)
     window.WaitsForManager = turning && managerFocuses_;
     ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
-    if (window.MapsWhenPainted) MapPainted(window, turning);
+    if (window.MapsWhenPainted) MapPainted(window);
     if (window.WaitsForManager) SettleFrom(handle, ManagerTimeoutMs);
 }
 
 // Wine: the window, active and painted, is mapped now (see Load): no
 // longer layered, it is mapped with the frame a manager gives it, and
 // without a manager, with the pixels painted. Where no manager focuses it,
-// it takes the focus, and the old page goes at once, after that in the
-// server's order.
-void Win32WindowSystem::MapPainted(LoadedWindow& window, bool turning)
+// it takes the focus; the old page goes on the next message (see
+// Activated), after that in the server's order.
+void Win32WindowSystem::MapPainted(LoadedWindow& window)
 {
     const HWND handle = window.Handle;
     SetWindowLongPtrW(handle, GWL_EXSTYLE, GetWindowLongPtrW(handle, GWL_EXSTYLE) & ~LONG_PTR{WS_EX_LAYERED});
@@ -188,8 +188,7 @@ void Win32WindowSystem::MapPainted(LoadedWindow& window, bool turning)
     // Framed by a manager the window has new pixels to paint: now, while the
     // manager maps it, not after its focus.
     UpdateWindow(handle);
-    if (managerFocuses_ || !FocusMapped(window)) return;
-    if (turning) RetireOthers(handle);
+    if (!managerFocuses_) FocusMapped(window);
 }
 
 // Where no manager hands out the X focus, Wine gives it to a window as its

@@ -106,7 +106,7 @@ private:
     void DestroyRetired(HWND except = nullptr);
     void RetireOthers(HWND active);
     void Settle();
-    void MapPainted(LoadedWindow& window, bool turning);
+    void MapPainted(LoadedWindow& window);
     bool FocusMapped(LoadedWindow& window);
     static void StampNow();
     void SettleFrom(HWND page, DWORD ms);
