@@ -176,43 +176,25 @@ void Win32WindowSystem::Show(Form& form)
 }
 
 // Wine: the window, active and painted, is mapped now (see Load): no
-// longer layered, it is mapped with the frame a manager gives it, and
-// without a manager, with the pixels painted. Where no manager focuses it,
-// it takes the focus; the old page goes on the next message (see
-// Activated), after that in the server's order.
+// longer layered, it is mapped with the frame a manager gives it (and
+// painted again, while the manager maps it), or without a manager with the
+// pixels painted. There Wine gives a window the X focus as its focus is
+// set, once it is mapped, stamped with the time of the thread's last
+// message; the server refuses a stamp older than its last focus change. So
+// the focus is set again, stamped now: a message of the thread's own, taken.
 void Win32WindowSystem::MapPainted(LoadedWindow& window)
 {
     const HWND handle = window.Handle;
-    SetWindowLongPtrW(handle, GWL_EXSTYLE, GetWindowLongPtrW(handle, GWL_EXSTYLE) & ~LONG_PTR{WS_EX_LAYERED});
-    SetWindowPos(handle, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // Framed by a manager the window has new pixels to paint: now, while the
-    // manager maps it, not after its focus.
+    SetWindowLongPtrW(handle, GWL_EXSTYLE, WindowExStyle);
+    SetWindowPos(handle, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateWindow(handle);
-    if (!managerFocuses_) FocusMapped(window);
-}
-
-// Where no manager hands out the X focus, Wine gives it to a window as its
-// focus is set, once the window is mapped, stamped with the time of the
-// thread's last message: the server refuses a stamp older than its last
-// focus change. So the focus of the window, mapped now, is set again,
-// stamped now.
-bool Win32WindowSystem::FocusMapped(LoadedWindow& window)
-{
-    StampNow();
-    if (GetActiveWindow() != window.Handle) SetForegroundWindow(window.Handle);
-    if (GetActiveWindow() != window.Handle) return false;
+    if (managerFocuses_ || GetActiveWindow() != handle) return;
+    MSG message;
+    PostMessageW(nullptr, WM_NULL, 0, 0);
+    PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE);
     SetFocus(nullptr);
     RestoreFocus(window);
-    return true;
-}
-
-// The thread's last message time becomes now: a message of its own, taken.
-void Win32WindowSystem::StampNow()
-{
-    MSG message;
-    if (PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0)) {
-        PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE);
-    }
 }
 
 // The window leaves the program's reach at once; it stays on screen until
@@ -498,8 +480,11 @@ void Win32WindowSystem::ButtonClicked(LoadedWindow& window, HWND control)
     case ControlKind::CommandButton: {
         Form* form = window.Owner;
         Guard([&] { form->OnClick(*id); });
-        // Unloaded with no window shown in its place: nothing to wait for.
-        if (Find(*form) == nullptr) DestroyRetired();
+        // Unloaded with no window shown in its place (of any form): nothing
+        // to wait for.
+        if (std::ranges::all_of(loaded_, [](const auto& other) { return other->Retired; })) {
+            DestroyRetired();
+        }
         break;
     }
     case ControlKind::Label:

@@ -35,7 +35,7 @@ namespace winsys::win32 {
 //      focused by it (ManagerTimeoutMs at most); the program hands the
 //      foreground over itself. Under Wine a page is layered until it is
 //      active and painted, then mapped (MapPainted); with no manager it
-//      takes the X focus itself (FocusMapped). Still open under Wine on X
+//      takes the X focus itself. Still open under Wine on X
 //      desktops: KWin names pages "Form1 <2>", and mutter, which does not
 //      offer the first page the focus, leaves the first turn's page
 //      unfocused for over 100 ms.
@@ -109,8 +109,6 @@ private:
     void RetireOthers(HWND active);
     void Settle();
     void MapPainted(LoadedWindow& window);
-    bool FocusMapped(LoadedWindow& window);
-    static void StampNow();
     void SettleFrom(HWND page, DWORD ms);
     LRESULT DefaultId(const LoadedWindow& window) const;
     HFONT FontFor(UINT dpi);
