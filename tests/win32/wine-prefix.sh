@@ -24,21 +24,28 @@ reg() { wine_reg "$@"; }
 # tests/support/session (openbox without key or mouse bindings, so that
 # every key typed reaches the programs; the xterm beside unless --alone, and
 # any other --wm NAME), and Wine's X11 driver managed, as on a user's
-# desktop: the manager decides focus and stacking. Its status, 77 when
+# desktop: the manager decides focus and stacking. With --wm none the
+# driver is unmanaged, as Wine must be where no manager runs: a managed
+# window waits for one at every unmap (2 s), and Wine gives the X input
+# focus only to windows it does not leave to a manager. Its status, 77 when
 # openbox (or xterm) is not installed.
 on_desktop() {
     local parts=(--wm openbox --openbox-config "$wine_support/x11/openbox-rc.xml")
-    local beside=(--beside)
+    local beside=(--beside) managed=Y
     while [[ ${1:-} == --* ]]; do
         case $1 in
         --alone) beside=(); shift ;;
-        --wm) parts+=(--wm "$2"); shift 2 ;;
+        --wm)
+            parts+=(--wm "$2")
+            [[ $2 == none ]] && managed=N
+            shift 2
+            ;;
         *) break ;;
         esac
     done
     # No wait for the wineserver to end (it lingers 3 s): the programs after
     # meet the same server, or one that starts from the registry it saved.
-    wine_reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y
+    wine_reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed"
     "$wine_support/session" "${parts[@]}" "${beside[@]}" -- "$@"
 }
 

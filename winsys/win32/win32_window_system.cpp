@@ -30,11 +30,6 @@ constexpr WORD IconResource = 1;
 // Posted by an activated window to itself: the unloaded windows go once the
 // activation, and whatever the system does with it, is complete.
 constexpr UINT RetireMessage = WM_APP + 1;
-// Where a window manager focuses windows (Wine on an X desktop), the old
-// page waits for the manager to focus the new one, and then for the
-// manager's own follow-up of that (a manager that still counts the old page
-// as focused moves the focus to itself when it goes): this long.
-constexpr DWORD SettleMs = 3;
 // A manager that refuses the new page: it is active as the program made
 // it, and the old page goes this late all the same. A loaded manager takes
 // tens of ms to map a window.
@@ -176,7 +171,30 @@ void Win32WindowSystem::Show(Form& form)
     window.WaitsForManager = turning && managerFocuses_;
     ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
+    if (window.MapsWhenPainted) MapPainted(window);
     if (window.WaitsForManager) SettleFrom(handle, ManagerTimeoutMs);
+}
+
+// Wine: the window, active and painted, is mapped now (see Load): no
+// longer layered, it is mapped with the frame a manager gives it (and
+// painted again, while the manager maps it), or without a manager with the
+// pixels painted. There Wine gives a window the X focus as its focus is
+// set, once it is mapped, stamped with the time of the thread's last
+// message; the server refuses a stamp older than its last focus change. So
+// the focus is set again, stamped now: a message of the thread's own, taken.
+void Win32WindowSystem::MapPainted(LoadedWindow& window)
+{
+    const HWND handle = window.Handle;
+    SetWindowLongPtrW(handle, GWL_EXSTYLE, WindowExStyle);
+    SetWindowPos(handle, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateWindow(handle);
+    if (managerFocuses_ || GetActiveWindow() != handle) return;
+    MSG message;
+    PostMessageW(nullptr, WM_NULL, 0, 0);
+    PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE);
+    SetFocus(nullptr);
+    RestoreFocus(window);
 }
 
 // The window leaves the program's reach at once; it stays on screen until
@@ -256,7 +274,12 @@ void Win32WindowSystem::Load(Form& form)
     const int left = Pixels(design.ClientLeft, systemDpi);
     const int top = Pixels(design.ClientTop, systemDpi);
     RECT frame = frameAt(systemDpi);
-    window.Handle = CreateWindowExW(WindowExStyle, WindowClassName, title.c_str(), WindowStyle,
+    // Wine maps a layered window only once its attributes are set, or once it
+    // is layered no more: Show activates and paints it first (see
+    // MapPainted).
+    window.MapsWhenPainted = windowManagerActivates_;
+    const DWORD exStyle = WindowExStyle | (window.MapsWhenPainted ? WS_EX_LAYERED : 0);
+    window.Handle = CreateWindowExW(exStyle, WindowClassName, title.c_str(), WindowStyle,
                                     left + frame.left, top + frame.top, frame.right - frame.left,
                                     frame.bottom - frame.top, nullptr, nullptr, module_, nullptr);
     if (window.Handle == nullptr) throw LastError("CreateWindowExW");
@@ -411,7 +434,10 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         if (windowManagerActivates_ && IsManagerFocusing(lParam)) managerFocuses_ = true;
         if (window->WaitsForManager && IsManagerFocusing(lParam)) {
             window->WaitsForManager = false;
-            SettleFrom(handle, SettleMs);
+            // Focused by the manager: the old page goes once the focus
+            // request that follows this is made (see RetireMessage).
+            settleFor_ = nullptr;
+            Activated(*window);
         }
         break;
     case WM_SETFOCUS:
@@ -454,8 +480,11 @@ void Win32WindowSystem::ButtonClicked(LoadedWindow& window, HWND control)
     case ControlKind::CommandButton: {
         Form* form = window.Owner;
         Guard([&] { form->OnClick(*id); });
-        // Unloaded with no window shown in its place: nothing to wait for.
-        if (Find(*form) == nullptr) DestroyRetired();
+        // Unloaded with no window shown in its place (of any form): nothing
+        // to wait for.
+        if (std::ranges::all_of(loaded_, [](const auto& other) { return other->Retired; })) {
+            DestroyRetired();
+        }
         break;
     }
     case ControlKind::Label:
@@ -497,7 +526,8 @@ void Win32WindowSystem::UpdateGroupTabStop(LoadedWindow& window)
 }
 
 // Focus arrives where it was when the window was last active, or on the
-// first tab stop. It never checks an option.
+// first tab stop, or (none left to take it: the result page) on the window
+// itself. It never checks an option.
 void Win32WindowSystem::RestoreFocus(LoadedWindow& window)
 {
     HWND target = window.LastFocus;
@@ -513,7 +543,7 @@ void Win32WindowSystem::RestoreFocus(LoadedWindow& window)
             }
         }
     }
-    if (target != nullptr) SetFocus(target);
+    SetFocus(target != nullptr ? target : window.Handle);
 }
 
 // What a dialog does with WM_NEXTDLGCTL, which the dialog manager sends for

@@ -33,10 +33,12 @@ namespace winsys::win32 {
 //  [ ] The page turn: the unloaded window stays up, out of reach, until the
 //      new one is active and, where a window manager focuses windows (Wine),
 //      focused by it (ManagerTimeoutMs at most); the program hands the
-//      foreground over itself. Still open under Wine on X desktops: two
-//      windows stand 13-15 ms in the median turn, KWin names pages
-//      "Form1 <2>", and with no window manager no page gets the keyboard
-//      focus.
+//      foreground over itself. Under Wine a page is layered until it is
+//      active and painted, then mapped (MapPainted); with no manager it
+//      takes the X focus itself. Still open under Wine on X
+//      desktops: KWin names pages "Form1 <2>", and mutter, which does not
+//      offer the first page the focus, leaves the first turn's page
+//      unfocused for over 100 ms.
 //  [x] The input rules: left presses, double clicks and releases and every
 //      key down go through TurnInputRules (Dropped); all input of an
 //      unloaded window is dropped, its keys held and replayed to the new
@@ -79,6 +81,7 @@ private:
         // Shown in a turn where a window manager focuses windows: until it
         // has focused this one, the old page stays.
         bool WaitsForManager = false;
+        bool MapsWhenPainted = false;  // Wine: layered until active and painted
     };
 
     static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
@@ -105,6 +108,7 @@ private:
     void DestroyRetired(HWND except = nullptr);
     void RetireOthers(HWND active);
     void Settle();
+    void MapPainted(LoadedWindow& window);
     void SettleFrom(HWND page, DWORD ms);
     LRESULT DefaultId(const LoadedWindow& window) const;
     HFONT FontFor(UINT dpi);
