@@ -20,10 +20,25 @@ need() {
 session_exit=()
 # on_exit COMMAND...: run at exit, before everything registered earlier.
 on_exit() { session_exit+=("$(printf '%q ' "$@")"); }
-# stop_pid PID: ends the process and reaps it.
+# stop_pid PID: ends the process and reaps it. A process can miss the
+# signal (openbox at times does, and then polls on for ever): asked again
+# after a second and killed after two, it never holds up the session's end.
 stop_pid() {
+    local tick
     kill "$1" 2>/dev/null
+    for ((tick = 1; tick <= 200; tick++)); do
+        pid_ended "$1" && break
+        ((tick == 100)) && kill "$1" 2>/dev/null
+        sleep 0.01
+    done
+    pid_ended "$1" || kill -KILL "$1" 2>/dev/null
     wait "$1" 2>/dev/null
+}
+# pid_ended PID: the process is gone or a zombie (ended, not yet reaped).
+pid_ended() {
+    local stat
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+    [[ ${stat##*) } == Z* ]]
 }
 # started PID: the process is stopped at exit.
 started() { on_exit stop_pid "$1"; }
