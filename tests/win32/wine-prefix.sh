@@ -50,11 +50,20 @@ on_desktop() {
 }
 
 # windows_args ARG...: the arguments in the array `windows_args`, absolute
-# Unix paths turned into Windows ones.
+# Unix paths turned into Windows ones as winepath -w turns them in this
+# prefix (C: its drive_c, Z: the root), without a Wine process for each.
 windows_args() {
     windows_args=()
-    local arg
+    local arg drive_c
+    drive_c=$(realpath -m "$WINEPREFIX/drive_c")
     for arg in "$@"; do
-        if [[ $arg == /* ]]; then windows_args+=("$(winepath -w "$arg")"); else windows_args+=("$arg"); fi
+        if [[ $arg == "$drive_c"/* ]]; then
+            arg=${arg#"$drive_c"}
+            windows_args+=("C:${arg//\//\\}")
+        elif [[ $arg == /* ]]; then
+            windows_args+=("Z:${arg//\//\\}")
+        else
+            windows_args+=("$arg")
+        fi
     done
 }
