@@ -81,6 +81,15 @@ def read(driver):
     return driver.execute_script(READ_PAGE)
 
 
+def read_reloading(driver):
+    """read(), or None while the page reloads: between the old document and
+    the new one Firefox runs a script with no document element."""
+    try:
+        return read(driver)
+    except JavascriptException:
+        return None
+
+
 def loaded(driver):
     return driver.execute_script("return document.documentElement.dataset.load") == "ready"
 
@@ -327,8 +336,8 @@ def test_close(driver, server, args):
         state = turned(driver, state["window"]["handle"])
     close_and_check_end(driver)
     ActionChains(driver).click(driver.find_element("id", "restart")).perform()
-    state = browser.wait(driver, lambda d: (s := read(d))["count"] == 1 and s["status"] is None
-                         and s, "the quiz started again")
+    state = browser.wait(driver, lambda d: (s := read_reloading(d)) and s["count"] == 1
+                         and s["status"] is None and s, "the quiz started again")
     check_page(state, 0, 0)
 
 
