@@ -11,16 +11,20 @@ else
     as_root=()
 fi
 work=$(mktemp -d)
-trap 'kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'touch "$work/release"; kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
 echo quiz-no-such-package-at-all >"$work/list.txt"
 
-# Another "install": a process holding the lock for a few seconds, as dpkg does.
+# Another "install": a process holding the lock, as dpkg does, until
+# install-deps has been seen waiting for it (however long its apt-get update
+# takes first) or for at most 120 s.
 "${as_root[@]}" python3 -c '
-import fcntl, sys, time
+import fcntl, os, sys, time
 lock = open("/var/lib/dpkg/lock-frontend", "w")
 fcntl.lockf(lock, fcntl.LOCK_EX)
 print("held", flush=True)
-time.sleep(float(sys.argv[1]))' 6 >"$work/holder" &
+deadline = time.monotonic() + 120
+while not os.path.exists(sys.argv[1]) and time.monotonic() < deadline:
+    time.sleep(0.1)' "$work/release" >"$work/holder" &
 holder=$!
 for _ in $(seq 100); do
     grep -q held "$work/holder" 2>/dev/null && break
@@ -28,7 +32,16 @@ for _ in $(seq 100); do
 done
 grep -q held "$work/holder" || { echo "FAIL: could not take dpkg's lock" >&2; exit 1; }
 
-scripts/install-deps "$work/list.txt" >"$work/out" 2>&1
+scripts/install-deps "$work/list.txt" >"$work/out" 2>&1 &
+installer=$!
+for _ in $(seq 1200); do
+    grep -q 'Waiting for cache lock' "$work/out" 2>/dev/null && break
+    kill -0 "$installer" 2>/dev/null || break
+    sleep 0.1
+done
+# Seen waiting (or ended, or not within 120 s): the other install ends.
+touch "$work/release"
+wait "$installer"
 status=$?
 failures=0
 check() { grep -q "$1" "$work/out" || { echo "FAIL: $2" >&2; failures=$((failures + 1)); }; }
