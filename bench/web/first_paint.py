@@ -42,6 +42,15 @@ look();
 """
 
 
+def navigate(driver, url):
+    """A fresh load of url: [its first contentful paint, the time its frame
+    was painted (None where the engine gives none), whether the page is
+    cross-origin isolated]."""
+    driver.get("about:blank")
+    driver.get(url)
+    return driver.execute_async_script(FIRST_PAINT)
+
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
@@ -56,20 +65,14 @@ def main():
             browser.serve(static_folder, IsolatedHandler) as static, \
             browser.launch() as driver:
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-
-        def load(server):
-            driver.get("about:blank")
-            driver.get(server.base)
-            return driver.execute_async_script(FIRST_PAINT)
-
         for _ in range(3):  # untimed warm-ups
-            load(quiz)
-            load(static)
+            navigate(driver, quiz.base)
+            navigate(driver, static.base)
         times = {"quiz": [], "static": []}
         for turn in range(loads):
             order = (("quiz", quiz), ("static", static))
             for name, server in order if turn % 2 == 0 else order[::-1]:
-                start, paint, isolated = load(server)
+                start, paint, isolated = navigate(driver, server.base)
                 if not isolated:
                     print(f"the {name} page is not cross-origin isolated", file=sys.stderr)
                     return 1

@@ -31,7 +31,7 @@ import sys
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from quiztest import browser  # noqa: E402
 from quiztest import fixture as quiz_fixture  # noqa: E402
-from first_paint import IsolatedHandler  # noqa: E402
+import first_paint  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 
 TURN_TIMER = """
@@ -54,16 +54,6 @@ addEventListener('click', event => {
 }, true);
 """
 
-FIRST_PAINT = """
-const done = arguments[0];
-const look = () => {
-  const paint = performance.getEntriesByName('first-contentful-paint')[0];
-  if (paint && document.querySelector('[role=dialog]')) done(paint.startTime);
-  else requestAnimationFrame(look);
-};
-look();
-"""
-
 # What a page shows: every visible element's text and box.
 SHOWN = """
 return [...document.querySelectorAll('#desktop *')].filter(e => e.getClientRects().length)
@@ -83,9 +73,8 @@ def gzipped_size(folder):
 
 
 def navigate(driver, url):
-    driver.get("about:blank")
-    driver.get(url)
-    return driver.execute_async_script(FIRST_PAINT)
+    """A fresh load of url; its first contentful paint, ms."""
+    return first_paint.navigate(driver, url)[0]
 
 
 def main():
@@ -94,8 +83,9 @@ def main():
     with open(os.path.join(out, "web_size"), "w") as f:
         f.write(f"{gzipped_size(quiz_folder)} {gzipped_size(static_folder)}\n")
 
-    with browser.serve(quiz_folder, IsolatedHandler) as quiz, \
-            browser.serve(static_folder, IsolatedHandler) as static, browser.launch() as driver:
+    isolated = first_paint.IsolatedHandler
+    with browser.serve(quiz_folder, isolated) as quiz, \
+            browser.serve(static_folder, isolated) as static, browser.launch() as driver:
         driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         # The baseline must be the same first page, or the ratio means nothing.
         navigate(driver, quiz.base)
