@@ -38,9 +38,7 @@ Usage: desktop_turns.py X11_WATCH X11_DRIVE [OPTION VALUE]... -- COMMAND...
        desktop_turns.py --keyboard-score"""
 
 import json
-import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -109,29 +107,6 @@ def option_point(option):
     return quiz.mark(f"Option{option}")
 
 
-def frame_offset(window):
-    """Where the client area starts in `window`: with no window manager
-    Wine draws the frame in the X window itself, a fixed border round the
-    client area and the caption above it; with one, the X window is the
-    client area."""
-    if os.environ.get("DESKTOP_WM") != "none":
-        return (0, 0)
-    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-    size = dict(line.strip().split(": ", 1) for line in info.splitlines()
-                if line.strip().startswith(("Width:", "Height:")))
-    if len(size) != 2:
-        raise Failure(f"xwininfo gave no size of {window}: {info.strip()}")
-    width, height = quiz.client_size()
-    border = (int(size["Width"]) - width) // 2
-    return (border, int(size["Height"]) - height - border)
-
-
-def in_window(run, point):
-    """A point of the client area, in the page's X window."""
-    dx, dy = frame_offset(run.window)
-    return (point[0] + dx, point[1] + dy)
-
-
 def shift_after_press():
     steps, at = [], 0
     for offset in SHIFT_AFTER_MS:
@@ -153,7 +128,7 @@ def main():
     run = None
     recorded = False
     try:
-        run = desktop.Run(watch, drive, scratch, "turns", command)
+        run = desktop.Run(watch, drive, scratch, "turns", command, own_frame=True)
         presses, faults = [], []
         for page in range(PAGES + 1):
             run.wait_page(page)
@@ -168,13 +143,12 @@ def main():
                 time.sleep(max(0.0, left / 1e3))
             question = page - quiz.FIRST_QUESTION_PAGE
             if 0 <= question < len(answers):
-                run.click(in_window(run, option_point(answers[question])))
-            at = in_window(run, button)
+                run.click(option_point(answers[question]))
             if mode == "press":
-                log = run.click(at, *shift_after_press())
+                log = run.click(button, *shift_after_press())
             else:
                 clicks, gap = click_plan(mode)[page % len(click_plan(mode))]
-                log = run.click(at, *((["sleep", gap] if gap else []) + ["click"]) * (clicks - 1))
+                log = run.click(button, *((["sleep", gap] if gap else []) + ["click"]) * (clicks - 1))
                 # Until a page a later click of the lot turned would long be
                 # up: the next page's wait then counts it.
                 last = max(float(line[0]) for line in log if line[1:2] == ["press"])
