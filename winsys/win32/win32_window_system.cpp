@@ -171,7 +171,7 @@ void Win32WindowSystem::Show(Form& form)
     window.WaitsForManager = turning && managerFocuses_;
     ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
-    if (window.MapsWhenPainted) MapPainted(window);
+    if (windowManagerActivates_) MapPainted(window);
     if (window.WaitsForManager) SettleFrom(handle, ManagerTimeoutMs);
 }
 
@@ -277,8 +277,7 @@ void Win32WindowSystem::Load(Form& form)
     // Wine maps a layered window only once its attributes are set, or once it
     // is layered no more: Show activates and paints it first (see
     // MapPainted).
-    window.MapsWhenPainted = windowManagerActivates_;
-    const DWORD exStyle = WindowExStyle | (window.MapsWhenPainted ? WS_EX_LAYERED : 0);
+    const DWORD exStyle = WindowExStyle | (windowManagerActivates_ ? WS_EX_LAYERED : 0);
     window.Handle = CreateWindowExW(exStyle, WindowClassName, title.c_str(), WindowStyle,
                                     left + frame.left, top + frame.top, frame.right - frame.left,
                                     frame.bottom - frame.top, nullptr, nullptr, module_, nullptr);

@@ -85,7 +85,6 @@ private:
         // Shown in a turn where a window manager focuses windows: until it
         // has focused this one, the old page stays.
         bool WaitsForManager = false;
-        bool MapsWhenPainted = false;  // Wine: layered until active and painted
     };
 
     static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
