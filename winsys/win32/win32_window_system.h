@@ -38,10 +38,10 @@ namespace winsys::win32 {
 //      takes the X focus itself. Still open under Wine on X
 //      desktops: KWin names pages "Form1 <2>"; mutter, which does not
 //      offer the first page the focus, leaves the first turn's page
-//      unfocused for over 100 ms; openbox and IceWM take 5-14 ms from a
-//      page's map to offering it the focus, and Wine 2-3 ms more before the
-//      old page can go, so in some runs two pages stand over 10 ms in the
-//      median turn (the old page gone sooner, openbox focuses a window of
+//      unfocused for over 100 ms; openbox, IceWM and metacity take 5-14 ms
+//      from a page's map to offering it the focus, and Wine 2-3 ms more
+//      before the old page can go, so in some runs two pages stand over
+//      10 ms in the median turn (the old page gone sooner, openbox focuses a window of
 //      its own and keys are lost).
 //  [x] The input rules: left presses, double clicks and releases and every
 //      key down go through TurnInputRules (Dropped); all input of an
