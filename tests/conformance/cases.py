@@ -3,7 +3,7 @@ each back end's driver (drivers.py). The pages, the key and the scores come
 from the tests' fixture, never from the program."""
 
 import quiztest.fixture as quiz
-from drivers import Failure
+from drivers import Failure, offers
 
 OPTIONS = ("Option1", "Option2", "Option3")
 
@@ -125,6 +125,7 @@ def keys_typed_during_a_turn_reach_the_new_page(driver):
 
 
 def input_to_the_old_window_is_dropped(driver):
+    offers(driver, "turn_then_click")
     driver.start()
     driver.turn_then_click("Command1")
     expect_page(driver, 1)

@@ -24,6 +24,7 @@ import sys
 
 from cases import CASES, TIMED
 from drivers import Failure, HostDriver, TermDriver, Unsupported
+from quiztest import alone
 
 
 def make_driver(kind, args):
@@ -64,6 +65,7 @@ def main():
         if not only.search(name):
             continue
         driver = new_driver()
+        driver.timed = name in TIMED
         try:
             case(driver)
         except Unsupported as lacking:
@@ -76,6 +78,7 @@ def main():
             passed += 1
             print(f"passed  {name}")
         finally:
+            alone.release()  # the tear-down is not timed
             driver.stop()
         sys.stdout.flush()
     print(f"{passed} passed, {failed} failed, {skipped} skipped")

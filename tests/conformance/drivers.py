@@ -16,7 +16,13 @@ table of cases (cases.py) runs against each of them:
     end()                  what the run ended with, once it has
 
 A driver raises Unsupported for an input its back end does not have (a
-terminal has no Tab); the case is then skipped for it, and says so."""
+terminal has no Tab); the case is then skipped for it, and says so. An input
+a driver never has is in its LACKS, so that a case asks offers() first and
+skips before any set-up.
+
+A timed case (conformance.py sets the driver's `timed`) runs its program
+apart from other tests' timed parts: each driver calls program_starts()
+between its set-up and the program's start (quiztest.alone)."""
 
 import json
 import os
@@ -26,6 +32,8 @@ import signal
 import subprocess
 import termios
 import time
+
+from quiztest import alone
 
 # Ends only waits that would never end; no outcome depends on it.
 PATIENCE_SECONDS = 60
@@ -37,6 +45,21 @@ class Unsupported(Exception):
 
 class Failure(Exception):
     pass
+
+
+def offers(driver, operation):
+    """Raises Unsupported, before any set-up, when the driver never has the
+    input `operation` (a method's name)."""
+    lacking = getattr(driver, "LACKS", {}).get(operation)
+    if lacking:
+        raise Unsupported(lacking)
+
+
+def program_starts(driver):
+    """Where the driver's set-up ends: a timed case waits here for its turn
+    alone; conformance.py lets go once the case is over."""
+    if getattr(driver, "timed", False):
+        alone.hold()
 
 
 class HostDriver:
@@ -51,6 +74,7 @@ class HostDriver:
 
     def start(self, overflow=False):
         argv = list(self.command) + (["overflow"] if overflow else [])
+        program_starts(self)
         self.process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, encoding="utf-8",
                                         env=self.env)
@@ -122,6 +146,7 @@ class TermDriver:
 
     PROMPT = "> "
     TITLE = "==== "
+    LACKS = {"turn_then_click": "a window left on screen"}
 
     def __init__(self, program):
         self.program = program
@@ -240,7 +265,7 @@ class TermDriver:
         self.type("\n\n")  # two lines at once: the second reaches the new window
 
     def turn_then_click(self, name):
-        raise Unsupported("a window left on screen")
+        offers(self, "turn_then_click")
 
     def close(self):
         self.type("q\n")

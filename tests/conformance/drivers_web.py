@@ -10,7 +10,7 @@ import itertools
 import os
 
 from quiztest import browser  # noqa: E402  (exits 77 when the engine cannot be had)
-from drivers import Failure, Unsupported  # noqa: E402
+from drivers import Failure, Unsupported, offers, program_starts  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -45,6 +45,8 @@ KEYS = {"Tab": Keys.TAB, "Up": Keys.ARROW_UP, "Down": Keys.ARROW_DOWN, "Left": K
 
 
 class WebDriver:
+    LACKS = {"turn_then_click": "a window left on the page after its turn"}
+
     def __init__(self, page, overflow_page):
         self.page = page
         self.overflow_page = overflow_page
@@ -59,6 +61,7 @@ class WebDriver:
         folder = self.overflow_page if overflow else self.page
         server = self.stack.enter_context(browser.serve(folder))
         self.driver = self.stack.enter_context(browser.launch())
+        program_starts(self)
         self.driver.get(server.base)
         browser.wait(self.driver, lambda d: self.read()["count"] == 1, "the first window")
         browser.wait(self.driver, lambda d: d.execute_script(
@@ -135,7 +138,7 @@ class WebDriver:
             KEYS[name]).perform()
 
     def turn_then_click(self, name):
-        raise Unsupported("a window left on the page after its turn")
+        offers(self, "turn_then_click")
 
     def close(self):
         self.settled()

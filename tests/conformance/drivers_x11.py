@@ -16,7 +16,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from drivers import PATIENCE_SECONDS, Failure, Unsupported
+from drivers import PATIENCE_SECONDS, Failure, Unsupported, offers, program_starts
 
 SUPPORT = Path(__file__).resolve().parents[1] / "support"
 from quiztest import desktop  # noqa: E402
@@ -78,6 +78,8 @@ def _pyatspi():
 
 
 class X11Driver:
+    LACKS = {"turn_then_click": "a click on the window left (it is off the screen by then)"}
+
     def __init__(self, quiz, watch, drive):
         self.quiz = quiz
         self.watch = watch
@@ -96,6 +98,7 @@ class X11Driver:
         self.scratch = tempfile.mkdtemp(prefix="conformance-x11-run-")
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1")
+        program_starts(self)
         try:
             self.run = desktop.Run(self.watch, self.drive_tool, self.scratch, "quiz",
                                    [self.quiz], env)
@@ -308,7 +311,7 @@ class X11Driver:
         self.drive("move", *place, "click", "sleep", 1, "key", self.keysym(name))
 
     def turn_then_click(self, name):
-        raise Unsupported("a click on the window left (it is off the screen by then)")
+        offers(self, "turn_then_click")
 
     def close(self):
         if self.end() is not None:

@@ -30,7 +30,7 @@ import time
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 SUPPORT = os.path.join(HERE, "..", "support")
-from quiztest import desktop  # noqa: E402
+from quiztest import alone, desktop  # noqa: E402
 from quiztest.desktop import Failure  # noqa: E402
 from quiztest import fixture as quiz  # noqa: E402
 KEY = ["ABC".index(key) + 1 for key in quiz.KEY]  # the key's option per question, 1 to 3
@@ -280,20 +280,23 @@ def main():
     # X11_DESKTOP_TEST_ONLY=<part of a case's name> runs only those cases.
     only = os.environ.get("X11_DESKTOP_TEST_ONLY", "")
     failures = []
-    for name, case in cases:
-        if only not in name:
-            continue
-        made = len(tools.runs)
-        try:
-            case()
-        except (Failure, subprocess.CalledProcessError) as failure:
-            failures.append(str(failure))
-            print(f"FAILED: {failure}", file=sys.stderr, flush=True)
-            if len(tools.runs) > made:
-                # Stuck before its end: what the server showed up to there.
-                record(tools.runs[-1], tools, stuck=True, faults=[str(failure)[:2000]])
-        for run in tools.runs:
-            run.end()
+    # Every case types or clicks right after a press; the desktop's set-up
+    # and tear-down are not timed.
+    with alone.timed_part():
+        for name, case in cases:
+            if only not in name:
+                continue
+            made = len(tools.runs)
+            try:
+                case()
+            except (Failure, subprocess.CalledProcessError) as failure:
+                failures.append(str(failure))
+                print(f"FAILED: {failure}", file=sys.stderr, flush=True)
+                if len(tools.runs) > made:
+                    # Stuck before its end: what the server showed up to there.
+                    record(tools.runs[-1], tools, stuck=True, faults=[str(failure)[:2000]])
+            for run in tools.runs:
+                run.end()
     typical = desktop.median(tools.two_windows)
     if wm and typical > desktop.TWO_WINDOWS_MEDIAN_MS:
         failures.append(f"two quiz windows at once for {typical:.1f} ms in the median turn of "

@@ -43,7 +43,7 @@ import sys
 import tempfile
 import time
 
-from quiztest import desktop  # noqa: E402
+from quiztest import alone, desktop  # noqa: E402
 from quiztest.desktop import Failure  # noqa: E402
 from quiztest import fixture as quiz  # noqa: E402
 
@@ -128,6 +128,9 @@ def main():
     run = None
     recorded = False
     try:
+        # From the program's start to its end: the desktop's set-up and
+        # tear-down are not timed.
+        alone.hold()
         run = desktop.Run(watch, drive, scratch, "turns", command, own_frame=True)
         presses, faults = [], []
         for page in range(PAGES + 1):
@@ -162,6 +165,7 @@ def main():
         if options["--close"] == "alt+F4":
             run.keys("Alt_L+F4")
         status = run.finish()
+        alone.release()
         # Not the focus itself: Wine may take an old page's window before
         # openbox has focused the new one, and openbox then holds the focus
         # for some ms; where each key typed lands shows where it matters.
@@ -203,6 +207,7 @@ def main():
                                            faults=[str(failure)[:2000]])) + "\n")
         return 1
     finally:
+        alone.release()
         if run is not None:
             run.end()
         shutil.rmtree(scratch, ignore_errors=True)
