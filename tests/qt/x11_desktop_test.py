@@ -188,8 +188,13 @@ def keys_after_press_land(tools, delay):
     reach Qt before the click's release: it then presses page 0's button
     together with the click, so the earliest delay tried is 5 ms.)"""
     run = quiz_run(tools, f"space {delay} ms after the press")
-    run.click(BUTTON, *(["sleep", delay] if delay else []), "key", "space")
+    log = run.click(BUTTON, *(["sleep", delay] if delay else []), "key", "space")
     run.wait_pages(3)
+    # The Space turns page 1: that turn is timed from it, or from page 1's
+    # map where the key came first (it acts on page 1, not before it is up).
+    typed = max(float(line[0]) for line in log if line[1:2] == ["key"])
+    page_1 = [float(line[0]) for line in run.events("map") if line[3:] == [desktop.TITLE]][1]
+    run.presses.append(max(typed, page_1))
     check(run, tools, 3)
 
 
