@@ -5,8 +5,8 @@ XTEST (x11_drive) and watched from the X server's events (x11_watch).
 Page by page it waits for the quiz's newest window to be mapped and active
 (and no window more) and acts on it:
 
-  --mode press        one click on the button a page, the next past the
-                      double-click time, Shift typed 1 to 70 ms after each
+  --mode press        one click on the button a page, Shift typed 1 to 70 ms
+                      after each
   --mode double:GAP   a double click a page, GAP ms between the clicks (0:
                       all four events at once)
   --mode triple:GAP   a triple click a page, GAP ms between the clicks
@@ -21,6 +21,11 @@ Page by page it waits for the quiz's newest window to be mapped and active
                       handled after every earlier press), or not at all
                       (COMMAND ends the program itself)
   --button X,Y        the button's centre in the window
+  --elsewhere X,Y     another point on the button, far enough from the centre
+                      that presses there and at the centre are no double
+                      click: page by page the presses alternate between the
+                      two. Without it every press waits past the
+                      double-click time since the last
   --times FILE        appends per turn "first_frame_ms gap_ms"
   --answers A,B,...   in the clicking modes, on each question page first a
                       click on that option (1 to 3) of the question
@@ -80,8 +85,8 @@ def parse(argv):
     if "--" not in argv or len(argv) < 4:
         raise SystemExit(__doc__)
     split = argv.index("--")
-    options = {"--mode": "press", "--close": "alt+F4", "--button": None, "--times": None,
-               "--answers": None, "--table": None, "--figures": None}
+    options = {"--mode": "press", "--close": "alt+F4", "--button": None, "--elsewhere": None,
+               "--times": None, "--answers": None, "--table": None, "--figures": None}
     pairs = argv[3:split]
     if len(pairs) % 2 or any(name not in options for name in pairs[::2]):
         raise SystemExit(__doc__)
@@ -119,6 +124,8 @@ def main():
     watch, drive, options, command = parse(sys.argv)
     mode = options["--mode"]
     button = tuple(int(v) for v in options["--button"].split(",")) if options["--button"] else None
+    elsewhere = tuple(int(v) for v in options["--elsewhere"].split(",")) \
+        if options["--elsewhere"] else None
     script = mode[5:].split("/") if mode.startswith("keys:") else \
         keyboard_walk()[0] if mode == "keyboard" else []
     answers = [int(a) for a in options["--answers"].split(",")] if options["--answers"] else []
@@ -140,18 +147,19 @@ def main():
             if mode == "keyboard" or mode.startswith("keys:"):
                 run.keys(*(script[page].split() if page < len(script) else []))
                 continue
-            if presses:
+            if presses and elsewhere is None:
                 # Past the double-click time since the last press.
                 left = presses[-1] + DOUBLE_CLICK_MS + 100 - time.monotonic() * 1e3
                 time.sleep(max(0.0, left / 1e3))
+            at = elsewhere if elsewhere is not None and page % 2 else button
             question = page - quiz.FIRST_QUESTION_PAGE
             if 0 <= question < len(answers):
                 run.click(option_point(answers[question]))
             if mode == "press":
-                log = run.click(button, *shift_after_press())
+                log = run.click(at, *shift_after_press())
             else:
                 clicks, gap = click_plan(mode)[page % len(click_plan(mode))]
-                log = run.click(button, *((["sleep", gap] if gap else []) + ["click"]) * (clicks - 1))
+                log = run.click(at, *((["sleep", gap] if gap else []) + ["click"]) * (clicks - 1))
                 # Until a page a later click of the lot turned would long be
                 # up: the next page's wait then counts it.
                 last = max(float(line[0]) for line in log if line[1:2] == ["press"])
