@@ -37,7 +37,10 @@ KEY = ["ABC".index(key) + 1 for key in quiz.KEY]  # the key's option per questio
 QUESTION_PAGES = range(quiz.FIRST_QUESTION_PAGE, quiz.RESULT_PAGE)
 BUTTON = quiz.centre("Command1")  # in the window
 BUTTON_ELSEWHERE = quiz.elsewhere("Command1")
-SETTLE_MS = 300  # after a multiple click, before the next input (table rows)
+# After a multiple click, before the next input (table rows): past the
+# 100 ms in which any page a later click of the lot turned must be focused
+# (a slower one fails that), with room for the server's record.
+SETTLE_MS = 150
 
 
 def option_point(option):
