@@ -21,8 +21,9 @@ a driver never has is in its LACKS, so that a case asks offers() first and
 skips before any set-up.
 
 A timed case (conformance.py sets the driver's `timed`) runs its program
-apart from other tests' timed parts: each driver calls program_starts()
-between its set-up and the program's start (quiztest.alone)."""
+apart from other tests' timed parts: each driver of a back end with timed
+cases calls program_starts() between its set-up and the program's start
+(quiztest.alone)."""
 
 import json
 import os

@@ -41,8 +41,8 @@ namespace winsys::win32 {
 //      unfocused for over 100 ms; openbox, IceWM and metacity take 5-14 ms
 //      from a page's map to offering it the focus, and Wine 2-3 ms more
 //      before the old page can go, so in some runs two pages stand over
-//      10 ms in the median turn (the old page gone sooner, openbox focuses a window of
-//      its own and keys are lost).
+//      10 ms in the median turn (the old page gone sooner, openbox
+//      focuses a window of its own and keys are lost).
 //  [x] The input rules: left presses, double clicks and releases and every
 //      key down go through TurnInputRules (Dropped); all input of an
 //      unloaded window is dropped, its keys held and replayed to the new

@@ -14,6 +14,7 @@ or hold() and release() where the part begins and ends in different places
 (a conformance driver's start, the case's end). The lock goes with the
 process that holds it, however that ends, and no child inherits it."""
 
+import contextlib
 import fcntl
 import os
 
@@ -38,11 +39,10 @@ def release():
         _held = None
 
 
-class timed_part:
-    def __enter__(self):
-        hold()
-        return self
-
-    def __exit__(self, *_):
+@contextlib.contextmanager
+def timed_part():
+    hold()
+    try:
+        yield
+    finally:
         release()
-        return False
