@@ -363,6 +363,16 @@ int main()
         if (poll(&connection, 1, 200) < 0 && stopping == 0) continue;
         if ((connection.revents & (POLLHUP | POLLERR)) != 0) break;
     }
+    // Told to stop: what the server sent up to now is still recorded, so
+    // that a watcher stopped right after a program ends misses none of it.
+    if (stopping != 0) {
+        XSync(display, False);
+        while (XPending(display) > 0) {
+            XEvent event{};
+            XNextEvent(display, &event);
+            watch.Handle(event);
+        }
+    }
     XCloseDisplay(display);
     return 0;
 }

@@ -223,6 +223,11 @@ class Run:
         except subprocess.TimeoutExpired:
             self.program.kill()
             raise Failure(f"{self.name}: the program did not end")
+        # The server takes a gone client's windows down after its process
+        # has ended, and a loaded machine can hold that report back.
+        deadline = time.monotonic() + 2
+        while self.mapped() and time.monotonic() < deadline:
+            time.sleep(0.01)
         self.watch.terminate()
         self.watch.wait()
         return status
