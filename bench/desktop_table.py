@@ -32,6 +32,9 @@ ROOT = Path(__file__).resolve().parent.parent
 # The rows are the tests' own scripts, which import the tests' shared modules.
 os.environ["PYTHONPATH"] = os.pathsep.join(
     [str(ROOT / "tests/support/python")] + [p for p in [os.environ.get("PYTHONPATH")] if p])
+sys.path.insert(0, str(ROOT / "tests/support/python"))
+from quiztest import desktop  # noqa: E402
+
 X11_WMS = ["openbox", "metacity", "mutter", "icewm", "kwin", "none"]
 COMPOSITORS = ["weston", "sway"]
 
@@ -154,32 +157,37 @@ def print_table(paths):
     for path in paths:
         rows += [json.loads(line) for line in Path(path).read_text().splitlines() if line.strip()]
     print("| desktop | program | two windows max ms | two windows median ms | focus max ms | "
-          "walks exact (mouse/keys) | double click pages | triple click pages | titles Form1 | row |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+          "walks exact (mouse/keys) | double click pages | triple click pages | titles Form1 | goals | row |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
         if row.get("wayland"):
             result = {0: "passed", 77: "skipped"}.get(row["status"], "FAILED")
-            print(f"| {row['wm']} (Wayland) | qt | | | | | | | | {result} |")
+            print(f"| {row['wm']} (Wayland) | qt | | | | | | | | | {result} |")
             continue
         runs = row["runs"]
         if row["status"] == 77 and not runs:
-            print(f"| {row['wm']} | {row['program']} | skipped | | | | | | | skipped |")
+            print(f"| {row['wm']} | {row['program']} | skipped | | | | | | | | skipped |")
             continue
         two = [t for r in runs for t in r.get("two_windows", [])]
         focus = [f for r in runs for f in r.get("focus_ms", [])]
         loaded = " (stress-ng)" if row.get("load") else ""
         walks = walk_exact(runs, row["program"], bool(loaded))
         titles = "yes" if runs and all(r["titles_ok"] for r in runs) else "no"
+        goals = "; ".join(desktop.goal_faults(runs)) or "met"
         print(f"| {row['wm']}{loaded} | {row['program']} | "
               f"{max(two, default=0):.1f} | {statistics.median(two) if two else 0:.1f} | "
               f"{ms(None if None in focus else max(focus, default=0))} | {walks} | "
               f"{'' if loaded else clicks_turned(row, 2)} | {'' if loaded else clicks_turned(row, 3)} | "
-              f"{titles} | "
+              f"{titles} | {goals} | "
               f"{'passed' if row['status'] == 0 else 'FAILED'} ({len(runs)} runs"
               f"{', %.0f s' % row['seconds'] if 'seconds' in row else ''}) |")
     print()
     print("Focus: from the press to the new page's keyboard focus, the longest of all turns "
-          "(never: some page never got it). A run that got stuck (a page that did not come, "
+          "(never: some page never got it). Goals: at most "
+          f"{desktop.TWO_WINDOWS_MAX_MS} ms with two windows in any turn and "
+          f"{desktop.TWO_WINDOWS_MEDIAN_MS} ms in the median one, the focus within "
+          f"{desktop.FOCUS_WITHIN_MS} ms in every turn, over the row's runs; row: the row's "
+          "test, which holds only a stuck turn against it. A run that got stuck (a page that did not come, "
           "or input that never reached it) gives no figures; the row's other runs do.")
 
 

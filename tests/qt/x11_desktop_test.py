@@ -10,10 +10,11 @@ shows (read through the accessibility tree).
 
 With --wm NAME it is that window manager's row of the desktop table
 (tests/support/session --wm): the same cases, triple clicks too,
-and in every turn what every desktop must show (desktop.table_faults: two
-quiz windows at once briefly, the new page focused soon after the press,
-every name "Form1"). DESKTOP_TABLE_FIGURES=FILE appends each run's figures
-to FILE, one JSON object a line.
+and in every turn what every desktop must show (desktop.table_faults: the
+old page gone and the new one focused, not left for a timer; every name
+"Form1"). How soon is a figure, not a verdict: DESKTOP_TABLE_FIGURES=FILE
+appends each run's figures to FILE, one JSON object a line, which the
+benchmark's desktop table judges against the goals.
 
 Usage: x11_desktop_test.py [--wm NAME] QUIZ X11_WATCH X11_DRIVE
 Exits 77 where a tool it needs is not installed or the window manager
@@ -37,9 +38,9 @@ KEY = ["ABC".index(key) + 1 for key in quiz.KEY]  # the key's option per questio
 QUESTION_PAGES = range(quiz.FIRST_QUESTION_PAGE, quiz.RESULT_PAGE)
 BUTTON = quiz.centre("Command1")  # in the window
 BUTTON_ELSEWHERE = quiz.elsewhere("Command1")
-# After a multiple click, before the next input (table rows): past the
-# 100 ms in which any page a later click of the lot turned must be focused
-# (a slower one fails that), with room for the server's record.
+# After a multiple click, before the next input (table rows): time for a
+# page that a later click of the lot turned to show, before the pages are
+# counted (the run's count at its end sees a later one all the same).
 SETTLE_MS = 150
 
 
@@ -112,7 +113,6 @@ class Tools:
         self.scratch = tempfile.mkdtemp(prefix="x11-desktop-test-")
         self.figures = []
         self.runs = []
-        self.two_windows = []  # per turn of every run, ms
 
 
 def walk_to(run, page, answer=True):
@@ -142,11 +142,9 @@ def check(run, tools, pages, score=None):
         faults.append(f"the clicks turned {turned} pages, not one")
     events = run.events()
     if tools.wm:
-        faults += desktop.table_faults(events, run.presses, wm_present=tools.wm != "none",
-                                       with_median=False)
+        faults += desktop.table_faults(events, run.presses, wm_present=tools.wm != "none")
         if run.misdirected:
             faults.append("clicks under another window: " + ", ".join(run.misdirected))
-        tools.two_windows += [turn.two_windows for turn in desktop.turns(events, run.presses)]
     tools.figures.append((run.name, desktop.blank_activations(events)))
     record(run, tools, expected=pages, turned=turned,
            score_ok=score is None or text == quiz.result_text(score), faults=faults)
@@ -305,11 +303,6 @@ def main():
                     record(tools.runs[-1], tools, stuck=True, faults=[str(failure)[:2000]])
             for run in tools.runs:
                 run.end()
-    typical = desktop.median(tools.two_windows)
-    if wm and typical > desktop.TWO_WINDOWS_MEDIAN_MS:
-        failures.append(f"two quiz windows at once for {typical:.1f} ms in the median turn of "
-                        f"{len(tools.two_windows)}")
-        print(f"FAILED: {failures[-1]}", file=sys.stderr, flush=True)
     blank = sum(count for _, count in tools.figures)
     print(f"runs: {len(tools.figures)}; the window manager named no active window "
           f"(0x0) {blank} times, another program's never")

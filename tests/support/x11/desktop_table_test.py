@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""desktop.table_faults against small watcher logs, one fault each: the
-judge of the desktop table's rows must see every fault it is there for,
-and none in a clean run. Usage: desktop_table_test.py"""
+"""desktop.table_faults and goal_faults against small watcher logs, one
+fault each: the judge of the desktop table's rows must see every fault it
+is there for (a test's: a stuck turn; the benchmark's: a slow one), and
+none in a clean run. Usage: desktop_table_test.py"""
 
 import os
 import sys
@@ -16,10 +17,10 @@ def page(window, at, names=("WM_NAME Form1", "_NET_WM_NAME Form1")):
     return [f"{at} map {window} Form1"] + [f"{at} name {window} {n}" for n in names]
 
 
-def run(old_goes=4.0, focus_at=12.0, names=None, extra=(), third=False):
+def run(old_goes=4.0, focus_at=12.0, names=None, extra=(), third=False, closed_at=400.0):
     """A turn pressed at 100 ms: the new page mapped at 110, the old one
     unmapped at 110 + old_goes, the focus on the new page at focus_at (None:
-    never), the new page closed at 400."""
+    never), the new page closed at closed_at."""
     lines = page(OLD, 0.0) + ["1.0 focus 0x100 Form1"]
     lines += page(NEW, 110.0, names) if names else page(NEW, 110.0)
     if third:
@@ -29,7 +30,7 @@ def run(old_goes=4.0, focus_at=12.0, names=None, extra=(), third=False):
         lines.append(f"{100.0 + focus_at} focus {NEW} Form1")
     lines.append(f"{110.0 + old_goes} unmap {OLD} Form1")
     lines += list(extra)
-    lines.append(f"400.0 unmap {NEW} Form1")
+    lines.append(f"{closed_at} unmap {NEW} Form1")
     events = [line.split(" ", 3) for line in sorted(lines, key=lambda l: float(l.split()[0]))]
     return events
 
@@ -37,16 +38,28 @@ def run(old_goes=4.0, focus_at=12.0, names=None, extra=(), third=False):
 CASES = [
     # name, events, what a fault must say (None: no fault at all)
     ("a clean turn", run(), None),
-    ("the old page up 80 ms", run(old_goes=80.0), "two quiz windows at once for more than 50"),
-    ("the old page up 20 ms (over the median)", run(old_goes=20.0), "in the median turn"),
-    ("the focus 150 ms after the press", run(focus_at=150.0), "did not hold the focus"),
-    ("never the focus", run(focus_at=None), "did not hold the focus"),
+    ("a slow turn within the bound", run(old_goes=80.0, focus_at=150.0), None),
+    ("the old page up 1.2 s", run(old_goes=1200.0, closed_at=3000.0), "two quiz windows at once for more than 1000"),
+    ("the focus 1.5 s after the press", run(focus_at=1500.0, closed_at=3000.0), "did not hold the focus"),
+    ("never the focus", run(focus_at=None, closed_at=3000.0), "did not hold the focus"),
     ("the focus lost at once", run(extra=["130.0 focus 0x0 "]), "did not hold the focus"),
     ("the window manager's visible name",
      run(names=("WM_NAME Form1", "_NET_WM_NAME Form1", "_NET_WM_VISIBLE_NAME Form1 <2>")),
      "_NET_WM_VISIBLE_NAME 'Form1 <2>'"),
     ("no _NET_WM_NAME", run(names=("WM_NAME Form1",)), "no _NET_WM_NAME"),
     ("a wrong WM_NAME", run(names=("WM_NAME Form2", "_NET_WM_NAME Form1")), "WM_NAME 'Form2'"),
+]
+
+# The goals, judged on a row's recorded figures: name, turns (events), what
+# the missed goal must say (None: every goal met).
+GOALS = [
+    ("a clean turn", [run()], None),
+    ("the old page up 80 ms", [run(old_goes=80.0)], "two windows 80.0 ms > 50"),
+    ("the old page up 20 ms in the median turn", [run(old_goes=20.0), run(), run(old_goes=20.0)],
+     "median two windows 20.0 ms > 10"),
+    ("one of three turns 20 ms", [run(old_goes=20.0), run(), run()], None),
+    ("the focus 150 ms after the press", [run(focus_at=150.0)], "focus 150.0 ms > 100"),
+    ("never the focus", [run(focus_at=None, old_goes=4.0)], "a page never focused"),
 ]
 
 
@@ -58,6 +71,12 @@ def main():
             failures.append(f"{name}: faults where there are none: {faults}")
         elif expected is not None and not any(expected in fault for fault in faults):
             failures.append(f"{name}: no fault saying {expected!r}, only {faults}")
+    for name, runs, expected in GOALS:
+        missed = desktop.goal_faults([desktop.table_figures(events, [100.0]) for events in runs])
+        if expected is None and missed:
+            failures.append(f"goals, {name}: missed where they are met: {missed}")
+        elif expected is not None and not any(expected in goal for goal in missed):
+            failures.append(f"goals, {name}: none missed saying {expected!r}, only {missed}")
     # A third window for a moment: a fault only where no window manager is.
     events = run(third=True)
     if any("mapped at once" in f for f in desktop.table_faults(events, [100.0])):

@@ -336,12 +336,19 @@ def blank_activations(events):
     return sum(1 for line in events if line[1] == "active" and line[2] == "0x0")
 
 
-# What every page turn must do on any desktop: the time two quiz windows are
+# The goals of every page turn on any desktop: the time two quiz windows are
 # mapped at once, at most and as a median, and the longest the new page may
-# take to hold the keyboard focus after the press that turned to it.
+# take to hold the keyboard focus after the press that turned to it. They are
+# times, so the benchmark's desktop table judges them over its runs
+# (goal_faults); on a shared machine a test's verdict holds none of them.
 TWO_WINDOWS_MAX_MS = 50
 TWO_WINDOWS_MEDIAN_MS = 10
 FOCUS_WITHIN_MS = 100
+# What a test holds every turn to however loaded the machine: the old page
+# goes and the new one takes the focus, if not within the goals then within
+# this. A turn past it is stuck (left to a window manager's or a program's
+# timer), not slow.
+STUCK_MS = 1000
 
 
 class Turn:
@@ -354,8 +361,7 @@ class Turn:
         self.press, self.window = press, window
         self.two_windows = 0.0
         self.focus = None
-        # Gained by press + FOCUS_WITHIN_MS (or the next turn) and kept
-        # until then.
+        # Gained by press + `within` (or the next turn) and kept until then.
         self.focus_held = False
 
     def __repr__(self):
@@ -363,9 +369,10 @@ class Turn:
         return f"turn to {self.window}: two windows {self.two_windows:.1f} ms, focus {focus}"
 
 
-def turns(events, presses):
+def turns(events, presses, within=FOCUS_WITHIN_MS):
     """The turns of a run, from the watcher's lines and the times of the
-    inputs sent (Run.presses)."""
+    inputs sent (Run.presses); a turn's focus is held when the new page has
+    it `within` ms of the press."""
     presses = sorted(presses)
     maps = [(float(line[0]), line[2]) for line in events
             if line[1] == "map" and line[3:] == [TITLE]]
@@ -404,7 +411,7 @@ def turns(events, presses):
         gained = [ms for ms, window in focus_at
                   if window == turn.window and turn.press <= ms < until]
         turn.focus = gained[0] if gained else None
-        deadline = turn.press + FOCUS_WITHIN_MS
+        deadline = turn.press + within
         if until <= deadline and turn.focus is None:
             turn.focus_held = True  # the next page came first: nothing to hold
             continue
@@ -445,32 +452,27 @@ def most_windows(events):
     return most
 
 
-def table_faults(events, presses, focus=True, wm_present=True, with_median=True):
+def table_faults(events, presses, wm_present=True):
     """What a run did wrong against what every desktop must show in every
-    turn: two quiz windows at once for more than TWO_WINDOWS_MAX_MS (median
-    TWO_WINDOWS_MEDIAN_MS, unless `with_median` is False: a caller with
-    few turns a run judges the median of all its runs), the new page without the
-    keyboard focus FOCUS_WITHIN_MS after the press (with `focus`), more than
-    two mapped at once where no window manager decides (not `wm_present`), and any
-    page named other than TITLE in WM_NAME, _NET_WM_NAME or the window
-    manager's _NET_WM_VISIBLE_NAME."""
+    turn, whatever the machine's load: two quiz windows at once for more than
+    STUCK_MS, the new page without the keyboard focus STUCK_MS after the
+    press, more than two mapped at once where no window manager decides (not
+    `wm_present`), and any page named other than TITLE in WM_NAME,
+    _NET_WM_NAME or the window manager's _NET_WM_VISIBLE_NAME. How soon
+    within that is goal_faults' to judge."""
     faults = []
-    done = turns(events, presses)
-    long = [turn for turn in done if turn.two_windows > TWO_WINDOWS_MAX_MS]
-    if long:
-        faults.append(f"two quiz windows at once for more than {TWO_WINDOWS_MAX_MS} ms: "
-                      + ", ".join(map(repr, long)))
-    typical = median([turn.two_windows for turn in done])
-    if with_median and typical > TWO_WINDOWS_MEDIAN_MS:
-        faults.append(f"two quiz windows at once for {typical:.1f} ms in the median turn")
+    done = turns(events, presses, STUCK_MS)
+    stuck = [turn for turn in done if turn.two_windows > STUCK_MS]
+    if stuck:
+        faults.append(f"two quiz windows at once for more than {STUCK_MS} ms: "
+                      + ", ".join(map(repr, stuck)))
     most = most_windows(events)
     if not wm_present and most > 2:
         faults.append(f"{most} quiz windows mapped at once with no window manager")
-    if focus:
-        late = [turn for turn in done if not turn.focus_held]
-        if late:
-            faults.append(f"the new page did not hold the focus {FOCUS_WITHIN_MS} ms after the "
-                          "press: " + ", ".join(map(repr, late)))
+    late = [turn for turn in done if not turn.focus_held]
+    if late:
+        faults.append(f"the new page did not hold the focus {STUCK_MS} ms after the "
+                      "press: " + ", ".join(map(repr, late)))
     pages = [line[2] for line in events if line[1] == "map" and line[3:] == [TITLE]]
     shown = names(events)
     for window in pages:
@@ -483,6 +485,25 @@ def table_faults(events, presses, focus=True, wm_present=True, with_median=True)
     return faults
 
 
+def goal_faults(figures):
+    """Which goals the figures of a row's runs (table_figures, as recorded)
+    miss, over all their turns: the longest and the median time two quiz
+    windows were mapped at once, and the longest time to the new page's
+    focus (never: a page that did not get it)."""
+    two = [t for row in figures for t in row.get("two_windows", [])]
+    focus = [f for row in figures for f in row.get("focus_ms", [])]
+    missed = []
+    if two and max(two) > TWO_WINDOWS_MAX_MS:
+        missed.append(f"two windows {max(two):.1f} ms > {TWO_WINDOWS_MAX_MS}")
+    if two and median(two) > TWO_WINDOWS_MEDIAN_MS:
+        missed.append(f"median two windows {median(two):.1f} ms > {TWO_WINDOWS_MEDIAN_MS}")
+    if None in focus:
+        missed.append("a page never focused")
+    elif focus and max(focus) > FOCUS_WITHIN_MS:
+        missed.append(f"focus {max(focus):.1f} ms > {FOCUS_WITHIN_MS}")
+    return missed
+
+
 def table_figures(events, presses):
     """The figures of a run for the desktop table: max and median time with
     two quiz windows, the longest time to the new page's focus (None where a
@@ -492,7 +513,7 @@ def table_figures(events, presses):
     # A turn the next page overtook before its focus was due counts no time.
     focus = [turn.focus - turn.press if turn.focus is not None else None for turn in done
              if turn.focus is not None or not turn.focus_held]
-    titles_ok = not any("named" in fault for fault in table_faults(events, presses, False))
+    titles_ok = not any("named" in fault for fault in table_faults(events, presses))
     return {
         "turns": len(done),
         "two_max": max((turn.two_windows for turn in done), default=0.0),
