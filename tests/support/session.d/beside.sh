@@ -14,7 +14,7 @@ start_beside() {
         -e sh -c 'stty raw -echo; exec cat >"$1"' sh "$DESKTOP_KEYS_FILE" >"$log" 2>&1 &
     xterm_pid=$!
     started "$xterm_pid"
-    for tick in $(seq 300); do
+    for _ in $(seq 300); do
         if [[ $DESKTOP_WM == none ]]; then
             # Nobody hands out the focus: the user's click would; xdotool
             # does it here once the xterm is viewable.
@@ -30,12 +30,6 @@ start_beside() {
                 break
             fi
             active=
-            # Up but not given the focus after 5 s (seen once on openbox in
-            # a fresh session): asked for, as a pager or a click would.
-            if ((tick % 50 == 0)); then
-                beside_id=$(xdotool search --onlyvisible --name '^Beside$' 2>/dev/null | head -n 1)
-                [[ -z $beside_id ]] || xdotool windowactivate "$beside_id" 2>/dev/null || true
-            fi
         fi
         kill -0 "$xterm_pid" 2>/dev/null || break
         sleep 0.1

@@ -48,7 +48,15 @@ wm_bus() {
     wm_env+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$bus")
 }
 
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# wm_up: a window manager has taken the display. A manager that has gone
+# leaves its _NET_SUPPORTING_WM_CHECK on the root of a display that outlives
+# it (the next session on the caller's display): the window it names must
+# still exist and name itself.
+wm_up() {
+    local id
+    id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*$') || return 1
+    xprop -id "$id" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id # $id\$"
+}
 # wm_alive: the window manager still runs (always, for none).
 wm_alive() { [[ -z ${WM_PID:-} ]] || kill -0 "$WM_PID" 2>/dev/null; }
 
