@@ -542,7 +542,7 @@ def test_requests(driver, server, args):
     folder = server.base + "page/"
     check(urls and all(u.startswith(folder) for u in urls), f"requests outside {folder}: {urls}")
     check(all(p.startswith("/page/") for p in server.paths), f"served {server.paths}")
-    for name in ("quiz.js", "quiz.wasm", "quiz.css", "icon.png"):
+    for name in ("load.js", "start.js", "quiz.js", "quiz.wasm", "quiz.css", "icon.png"):
         check(folder + name in urls, f"{name} was never requested: {urls}")
     console = [e["message"] for e in driver.get_log("browser")]
     check(not console, f"the console has: {console}")
@@ -552,7 +552,7 @@ def test_requests(driver, server, args):
                                          .map(e => e.startTime)[0];
         return {paint: performance.getEntriesByName('first-contentful-paint')
                                   .map(e => e.startTime)[0],
-                program: [start('quiz.js'), start('quiz.wasm')]};""")
+                program: [start('start.js'), start('quiz.js'), start('quiz.wasm')]};""")
     check(timing["paint"] is not None and None not in timing["program"], f"timing {timing}")
     check(all(t >= timing["paint"] for t in timing["program"]),
           f"the program was asked for before the first paint: {timing}")
@@ -643,6 +643,8 @@ LOAD_FAULTS = {
     "no-program": (remove("quiz.wasm"), "程序文件 quiz.wasm 没有加载成功（服务器答复 404）。"),
     "cut-program": (cut("quiz.wasm"), "程序文件 quiz.wasm 已损坏，无法运行。"),
     "no-loader": (remove("load.js"), "页面的脚本 load.js 没有加载成功。"),
+    "no-starter": (remove("start.js"), "页面的脚本 start.js 没有加载成功。"),
+    "cut-starter": (cut("start.js"), "页面的脚本 start.js 已损坏，无法运行。"),
 }
 
 NOTICES = """

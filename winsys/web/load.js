@@ -1,39 +1,12 @@
-// The page's loader: fetches quiz.wasm, then runs quiz.js on its bytes,
-// and says in the page what went wrong when anything does. It is a script of
-// its own because a notice that only quiz.js can show is never shown when
-// quiz.js is missing or broken.
+// The page's first script. The browser runs it before it paints the first
+// page, so it holds only what cannot wait for that paint: the page marked
+// as loading, a press on the first page held, the word of a failure. Once
+// the page is painted it asks for start.js, which fetches the program and
+// runs it. Neither can be quiz.js: a notice that only quiz.js can show is
+// never shown when quiz.js is missing or broken.
 (function () {
   'use strict';
   var root = document.documentElement;
-  var reported = false;
-  var started = false;  // quiz.js was put on the page
-
-  // Shows the notice, with TEXT in place of its general reason when given.
-  function reason(text) {
-    if (reported) return;
-    reported = true;
-    var desktop = document.getElementById('desktop');
-    if (desktop) desktop.replaceChildren();
-    var why = document.getElementById('load-failed-reason');
-    if (why && text) why.textContent = text;
-    var failed = document.getElementById('load-failed');
-    if (failed) failed.hidden = false;
-    root.setAttribute('data-load', 'failed');
-    root.setAttribute('data-exit-status', '1');
-  }
-
-  // From disk a browser refuses the program's own files to the page; only a
-  // server helps.
-  function failed(text) {
-    reason(location.protocol === 'file:'
-      ? '\u8fd9\u4e2a\u9875\u9762\u662f\u4ece\u78c1\u76d8\u6253\u5f00\u7684\uff0c' +
-        '\u6d4f\u89c8\u5668\u4e0d\u8ba9\u5b83\u52a0\u8f7d\u81ea\u5df1\u7684\u7a0b\u5e8f\u3002' +
-        '\u8bf7\u7528\u7f51\u9875\u670d\u52a1\u5668\u63d0\u4f9b\u8fd9\u4e2a\u6587\u4ef6\u5939' +
-        '\uff08\u4f8b\u5982 scripts/run-web\uff09\uff0c\u518d\u6253\u5f00\u670d\u52a1\u5668' +
-        '\u7684\u5730\u5740\u3002'
-        // 这个页面是从磁盘打开的，浏览器不让它加载自己的程序。请用网页服务器提供这个文件夹（例如 scripts/run-web），再打开服务器的地址。
-      : text);
-  }
 
   // A press on the page's first window before the program has taken it over
   // is kept and made once the program runs, as a user expects of a button
@@ -48,110 +21,77 @@
     held = held || target.id;  // one press: the first window turns one page
     root.setAttribute('data-held', '');
   }
-  document.addEventListener('click', hold, true);
 
   var quizLoader = window.quizLoader = {
-    parsed: false,
+    parsed: false,   // quiz.js ran its first line
+    starting: false, // start.js ran its first line
+    reported: false,
     // The program has shown its first window, or its own report: loading is over.
     ready: function () {
-      if (reported || root.getAttribute('data-load') === 'ready') return;
+      if (quizLoader.reported || root.getAttribute('data-load') === 'ready') return;
       root.setAttribute('data-load', 'ready');
       document.removeEventListener('click', hold, true);
       var press = held && document.getElementById(held);
       if (press) setTimeout(function () { press.click(); });
     },
-    failed: failed,
+    // Shows the failure notice in place of the window, with TEXT in place
+    // of its general reason when given.
+    report: function (text) {
+      if (quizLoader.reported) return;
+      quizLoader.reported = true;
+      var desktop = document.getElementById('desktop');
+      if (desktop) desktop.replaceChildren();
+      var why = document.getElementById('load-failed-reason');
+      if (why && text) why.textContent = text;
+      var failed = document.getElementById('load-failed');
+      if (failed) failed.hidden = false;
+      root.setAttribute('data-load', 'failed');
+      root.setAttribute('data-exit-status', '1');
+    },
   };
   root.setAttribute('data-load', 'loading');
+  document.addEventListener('click', hold, true);
+  // A quick load shows nothing; after a moment the page says it loads.
+  setTimeout(function () { root.setAttribute('data-slow', ''); }, 400);
 
-  // A program that stops outside the back end's own error path (a trap, no
-  // memory) leaves no window behind to use: the page says so.
-  // Before its first line ran, an error is quiz.js's own: it does not parse.
-  function stopped() {
-    reason(started && !quizLoader.parsed ? broken('quiz.js') : '');
-  }
-  addEventListener('error', stopped);
-  addEventListener('unhandledrejection', stopped);
-
-  var FILE = '\u7a0b\u5e8f\u6587\u4ef6 ';  // 程序文件
-  function notLoaded(name, detail) {
-    // 程序文件 NAME 没有加载成功（DETAIL）。
-    return FILE + name + ' \u6ca1\u6709\u52a0\u8f7d\u6210\u529f' +
-      (detail ? '\uff08' + detail + '\uff09' : '') + '\u3002';
-  }
-  function broken(name) {
-    return FILE + name + ' \u5df2\u635f\u574f\uff0c\u65e0\u6cd5\u8fd0\u884c\u3002';  // 已损坏，无法运行。
-  }
-
-  function run(bytes) {
-    window.Module = {wasm: bytes};
+  var SCRIPT = '\u9875\u9762\u7684\u811a\u672c start.js ';  // 页面的脚本 start.js
+  function start() {
     var script = document.createElement('script');
-    script.src = 'quiz.js';
-    script.addEventListener('error', function () { failed(notLoaded('quiz.js')); });
+    script.src = 'start.js';
+    script.addEventListener('error', function () {
+      quizLoader.report(SCRIPT + '\u6ca1\u6709\u52a0\u8f7d\u6210\u529f\u3002');  // 没有加载成功。
+    });
     // A script that loads but never ran its first line is cut short or not ours.
     script.addEventListener('load', function () {
-      if (!quizLoader.parsed) failed(broken('quiz.js'));
+      if (!quizLoader.starting) {
+        quizLoader.report(SCRIPT + '\u5df2\u635f\u574f\uff0c\u65e0\u6cd5\u8fd0\u884c\u3002');  // 已损坏，无法运行。
+      }
     });
-    started = true;
     document.head.appendChild(script);
   }
 
-  // The bytes as they came, whatever type the server gave them (a streaming
-  // compile refuses all but application/wasm); quiz.js compiles them.
-  function bytesOf(response) {
-    if (!response.ok) {
-      // 服务器答复 STATUS
-      throw notLoaded('quiz.wasm', '\u670d\u52a1\u5668\u7b54\u590d ' + response.status);
-    }
-    return response.arrayBuffer().then(function (bytes) {
-      if (!WebAssembly.validate(bytes)) throw broken('quiz.wasm');
-      return bytes;
-    }, function () { throw notLoaded('quiz.wasm'); });
-  }
-
-  // The first page is in the HTML: the program is fetched and started after
-  // its first paint, which it would otherwise hold up; quiz.js comes while
-  // quiz.wasm does.
-  function fetchProgram() {
-    var early = document.createElement('link');
-    early.rel = 'preload';
-    early.as = 'script';
-    early.href = 'quiz.js';
-    document.head.appendChild(early);
-    var fetched;
-    try {
-      fetched = fetch('quiz.wasm');
-    } catch (error) {
-      fetched = Promise.reject(error);
-    }
-    fetched
-      .catch(function () { throw notLoaded('quiz.wasm'); })
-      .then(bytesOf)
-      .then(run, function (why) {
-        failed(typeof why === 'string' ? why : notLoaded('quiz.wasm'));
-      });
-  }
   // Once the first page is on the screen, which is after the frame that
-  // paints it: requests and quiz.js's compile made in the meantime still
-  // hold that paint up. Where the browser keeps no paint timing, after the
-  // first frame; where it reports no contentful paint (the page shows
-  // nothing, nor "loading" after 0.4 s), a second after it.
+  // paints it: requests and compiles made in the meantime still hold that
+  // paint up. Where the browser keeps no paint timing, after the first
+  // frame; where it reports no contentful paint (the page shows nothing,
+  // nor "loading" after 0.4 s), after a second and a half.
   var asked = false;
-  function start() {
+  function once() {
     if (asked) return;
     asked = true;
-    fetchProgram();
+    start();
   }
   var types = (window.PerformanceObserver && PerformanceObserver.supportedEntryTypes) || [];
-  var timed = types.indexOf('paint') >= 0;
-  if (timed) {
+  if (types.indexOf('paint') >= 0) {
     new PerformanceObserver(function (list, observer) {
       if (!list.getEntriesByName('first-contentful-paint').length) return;
       observer.disconnect();
-      setTimeout(start);
+      setTimeout(once);
     }).observe({type: 'paint', buffered: true});
+    setTimeout(once, 1500);
+  } else {
+    requestAnimationFrame(function () {
+      setTimeout(once);  // after the frame that follows the callback
+    });
   }
-  requestAnimationFrame(function () {
-    setTimeout(start, timed ? 1000 : 0);  // 0: after the frame that follows the callback
-  });
 })();
