@@ -34,6 +34,9 @@ constexpr UINT RetireMessage = WM_APP + 1;
 // it, and the old page goes this late all the same. A loaded manager takes
 // tens of ms to map a window.
 constexpr DWORD ManagerTimeoutMs = 250;
+// How long the old page stays once the manager has focused the new one:
+// the manager takes note of the focus it gave a moment later.
+constexpr DWORD ManagerGraceMs = 3;
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
@@ -432,11 +435,11 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
     case WM_MOUSEACTIVATE:
         if (windowManagerActivates_ && IsManagerFocusing(lParam)) managerFocuses_ = true;
         if (window->WaitsForManager && IsManagerFocusing(lParam)) {
-            window->WaitsForManager = false;
-            // Focused by the manager: the old page goes once the focus
-            // request that follows this is made (see RetireMessage).
-            settleFor_ = nullptr;
-            Activated(*window);
+            // Focused by the manager: the old page goes a moment after the
+            // focus request that follows this is made (see Settle). Gone at
+            // once, it reached IceWM under load before the new page's focus
+            // did, and IceWM, its focused window gone, focused none of ours.
+            SettleFrom(handle, ManagerGraceMs);
         }
         break;
     case WM_SETFOCUS:
