@@ -48,26 +48,36 @@
       root.setAttribute('data-load', 'failed');
       root.setAttribute('data-exit-status', '1');
     },
+    // KIND NAME 没有加载成功（DETAIL）。 KIND: what the file is to the user.
+    notLoaded: function (kind, name, detail) {
+      return kind + ' ' + name + ' \u6ca1\u6709\u52a0\u8f7d\u6210\u529f' +
+        (detail ? '\uff08' + detail + '\uff09' : '') + '\u3002';
+    },
+    // KIND NAME 已损坏，无法运行。
+    broken: function (kind, name) {
+      return kind + ' ' + name + ' \u5df2\u635f\u574f\uff0c\u65e0\u6cd5\u8fd0\u884c\u3002';
+    },
+    // Puts the script NAME on the page, and says through FAIL when it does
+    // not load, or loads but RAN() says its first line never ran: it is
+    // cut short or not ours.
+    addScript: function (kind, name, ran, fail) {
+      var script = document.createElement('script');
+      script.src = name;
+      script.addEventListener('error', function () { fail(quizLoader.notLoaded(kind, name)); });
+      script.addEventListener('load', function () {
+        if (!ran()) fail(quizLoader.broken(kind, name));
+      });
+      document.head.appendChild(script);
+    },
   };
   root.setAttribute('data-load', 'loading');
   document.addEventListener('click', hold, true);
   // A quick load shows nothing; after a moment the page says it loads.
   setTimeout(function () { root.setAttribute('data-slow', ''); }, 400);
 
-  var SCRIPT = '\u9875\u9762\u7684\u811a\u672c start.js ';  // 页面的脚本 start.js
   function start() {
-    var script = document.createElement('script');
-    script.src = 'start.js';
-    script.addEventListener('error', function () {
-      quizLoader.report(SCRIPT + '\u6ca1\u6709\u52a0\u8f7d\u6210\u529f\u3002');  // 没有加载成功。
-    });
-    // A script that loads but never ran its first line is cut short or not ours.
-    script.addEventListener('load', function () {
-      if (!quizLoader.starting) {
-        quizLoader.report(SCRIPT + '\u5df2\u635f\u574f\uff0c\u65e0\u6cd5\u8fd0\u884c\u3002');  // 已损坏，无法运行。
-      }
-    });
-    document.head.appendChild(script);
+    quizLoader.addScript('\u9875\u9762\u7684\u811a\u672c', 'start.js',  // 页面的脚本
+                         function () { return quizLoader.starting; }, quizLoader.report);
   }
 
   // Once the first page is on the screen, which is after the frame that

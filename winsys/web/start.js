@@ -29,27 +29,14 @@
   addEventListener('error', stopped);
   addEventListener('unhandledrejection', stopped);
 
-  var FILE = '\u7a0b\u5e8f\u6587\u4ef6 ';  // 程序文件
-  function notLoaded(name, detail) {
-    // 程序文件 NAME 没有加载成功（DETAIL）。
-    return FILE + name + ' \u6ca1\u6709\u52a0\u8f7d\u6210\u529f' +
-      (detail ? '\uff08' + detail + '\uff09' : '') + '\u3002';
-  }
-  function broken(name) {
-    return FILE + name + ' \u5df2\u635f\u574f\uff0c\u65e0\u6cd5\u8fd0\u884c\u3002';  // 已损坏，无法运行。
-  }
+  var FILE = '\u7a0b\u5e8f\u6587\u4ef6';  // 程序文件
+  function notLoaded(name, detail) { return quizLoader.notLoaded(FILE, name, detail); }
+  function broken(name) { return quizLoader.broken(FILE, name); }
 
   function run(bytes) {
     window.Module = {wasm: bytes};
-    var script = document.createElement('script');
-    script.src = 'quiz.js';
-    script.addEventListener('error', function () { failed(notLoaded('quiz.js')); });
-    // A script that loads but never ran its first line is cut short or not ours.
-    script.addEventListener('load', function () {
-      if (!quizLoader.parsed) failed(broken('quiz.js'));
-    });
     started = true;
-    document.head.appendChild(script);
+    quizLoader.addScript(FILE, 'quiz.js', function () { return quizLoader.parsed; }, failed);
   }
 
   // The bytes as they came, whatever type the server gave them (a streaming

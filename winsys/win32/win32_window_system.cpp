@@ -156,8 +156,9 @@ int Win32WindowSystem::Run(Form& startup)
 // old page, and hands it over itself, so the keys typed from now on are the
 // new page's whatever a window manager does. The old ones go once the new
 // page is active (see Activated) and, where a window manager focuses
-// windows, once the manager has focused it: gone before, they would leave
-// the manager a focused window to replace with one of its choice.
+// windows, a moment after the manager has focused it: gone before, they
+// would leave the manager a focused window to replace with one of its
+// choice.
 void Win32WindowSystem::Show(Form& form)
 {
     if (Find(form) == nullptr) Load(form);
