@@ -37,6 +37,9 @@ constexpr DWORD ManagerTimeoutMs = 250;
 // How long the old page stays once the manager has focused the new one:
 // the manager takes note of the focus it gave a moment later.
 constexpr DWORD ManagerGraceMs = 3;
+// How long the old page stays once the manager has focused it instead of the
+// new page: the manager may not have mapped the new one yet.
+constexpr DWORD RefusedGraceMs = 30;
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
@@ -399,6 +402,13 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
             Released(handle);
             return Default(handle, message, wParam, lParam);
         case WM_MOUSEACTIVATE:
+            if (LoadedWindow* next = Find(*window->Owner);
+                next != nullptr && next->WaitsForManager && IsManagerFocusing(lParam)) {
+                // The manager focuses the old page, clicked before the new
+                // one was up, and so will not focus the new one: once the
+                // old page goes, it does.
+                SettleFrom(next->Handle, RefusedGraceMs);
+            }
             return MA_NOACTIVATEANDEAT;
         case WM_ACTIVATE:
             // Activated all the same (by the window manager): the activation
