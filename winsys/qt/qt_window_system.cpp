@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "winsys/run_time_error.h"
 #include "winsys/twips.h"
@@ -663,6 +664,27 @@ bool SamePointerEvent(const PointerEvent& a, const PointerEvent& b)
            a.Kind == b.Kind;
 }
 
+// The X server's masks of the left, middle and right buttons in an event's state.
+constexpr quint32 XButtonMasks = 0x100 | 0x200 | 0x400;
+
+quint32 ButtonMask(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return 0x100;
+    case Qt::MiddleButton:
+        return 0x200;
+    case Qt::RightButton:
+        return 0x400;
+    default:
+        return 0;
+    }
+}
+
+// How long a key waits at most for the press it came behind (a manager's
+// grab that never gives the press on, or a press on another program).
+constexpr int HeldKeyLimitMs = 250;
+
 InputKind KindOf(const QEvent& event)
 {
     switch (event.type()) {
@@ -707,6 +729,7 @@ bool QtWindowSystem::OnEvent(QObject* receiver, QEvent* event)
         return false;
     }
     const InputKind kind = KindOf(*event);
+    if (kind == InputKind::Key && HeldBehindAPress(receiver, *event)) return true;
     if (kind == InputKind::Key || kind == InputKind::PointerPress ||
         kind == InputKind::PointerRelease) {
         // The user's latest event time, which the X server stamped.
@@ -745,6 +768,16 @@ bool QtWindowSystem::OnTurnRules(QEvent* event)
             const InputVerdict verdict =
                 press ? rules_.OnPress(pointer) : rules_.OnRelease(pointer);
             lastRuled_ = RuledPointer{pointer, press, verdict == InputVerdict::Deliver};
+            const quint32 mask = ButtonMask(static_cast<QMouseEvent*>(event)->button());
+            if (press) {
+                buttonsSeen_ |= mask;
+            } else {
+                buttonsSeen_ &= ~mask;
+                if ((heldBehind_ & mask) != 0) {
+                    // Once this release, and the turn it may make, are handled.
+                    QTimer::singleShot(0, gate_.get(), [this] { ReplayHeldKeys(); });
+                }
+            }
         }
         return lastRuled_->Delivered;
     }
@@ -755,6 +788,49 @@ bool QtWindowSystem::OnTurnRules(QEvent* event)
     default:
         return true;
     }
+}
+
+// On X11 a window manager holds a press with its button grab until it has
+// handled it, while keys go straight to the focused window: a key typed
+// right after a click can reach the program before the click does. The key
+// tells, as the server stamps its state with the buttons down: one that no
+// press seen has brought down is a press still on its way. The key waits for
+// that press's release (the click, and the turn it makes, come first), or
+// for a key without it, or at most HeldKeyLimitMs.
+bool QtWindowSystem::HeldBehindAPress(QObject* receiver, const QEvent& key)
+{
+    if (!x11_ || replayingKeys_) return false;
+    const quint32 unseen =
+        static_cast<const QKeyEvent&>(key).nativeModifiers() & XButtonMasks & ~buttonsSeen_;
+    if (unseen == 0) {
+        ReplayHeldKeys();  // their press is not coming: they go first
+        return false;
+    }
+    heldBehind_ |= unseen;
+    heldKeys_.push_back({receiver, std::unique_ptr<QEvent>(key.clone())});
+    if (heldKeys_.size() == 1) {
+        QTimer::singleShot(HeldKeyLimitMs, gate_.get(), [this, round = heldRound_] {
+            if (round == heldRound_) ReplayHeldKeys();
+        });
+    }
+    return true;
+}
+
+// Each held key as it came, to the widget it was meant for: the input rules
+// then see it after the click, and a key meant for a page the click has
+// just unloaded goes on to the new page.
+void QtWindowSystem::ReplayHeldKeys()
+{
+    if (heldKeys_.empty()) return;
+    ++heldRound_;
+    heldBehind_ = 0;
+    std::vector<HeldKey> keys = std::exchange(heldKeys_, {});
+    replayingKeys_ = true;
+    for (HeldKey& key : keys) {
+        QObject* receiver = key.Receiver ? key.Receiver.data() : QApplication::focusWidget();
+        if (receiver != nullptr) QCoreApplication::sendEvent(receiver, key.Event.get());
+    }
+    replayingKeys_ = false;
 }
 
 // Keys still typed at an unloaded window go on to the form's new window,

@@ -101,6 +101,8 @@ private:
     void Load(Form& form);
     bool OnEvent(QObject* receiver, QEvent* event);
     bool OnTurnRules(QEvent* event);
+    bool HeldBehindAPress(QObject* receiver, const QEvent& key);
+    void ReplayHeldKeys();
     bool OnUnloadedWindowInput(const UnloadedWindow& unloaded, QEvent* event);
     bool OnExposed(QObject* receiver, QEvent* event);
     bool IsFormWindow(const QWindow& window) const;
@@ -136,6 +138,17 @@ private:
         bool Delivered;
     };
     std::optional<RuledPointer> lastRuled_;
+    // Keys that came before the press the server had already taken (see
+    // HeldBehindAPress), each with the widget it was meant for.
+    struct HeldKey {
+        QPointer<QObject> Receiver;
+        std::unique_ptr<QEvent> Event;
+    };
+    std::vector<HeldKey> heldKeys_;
+    quint32 buttonsSeen_ = 0;   // X button masks of the presses seen, not yet released
+    quint32 heldBehind_ = 0;    // the masks of the presses the held keys wait for
+    unsigned heldRound_ = 0;    // which holding a time limit belongs to
+    bool replayingKeys_ = false;
     quint32 latestInputTime_ = 0;         // of a key or button, as stamped
     std::vector<const QWidget*> busy_;    // windows whose event is being handled
     std::vector<UnloadedWindow> doomed_;  // hidden, deleted once not busy
