@@ -35,7 +35,7 @@ def make_driver(kind, args):
     if kind == "x11":
         from drivers_x11 import X11Driver, enter_desktop
         enter_desktop()
-        return lambda: X11Driver(*args[:3])
+        return lambda: X11Driver(*args[:4])
     if kind == "web":
         import drivers_web  # takes a browser's --engine out of the command line
         return drivers_web.make([a for a in sys.argv[2:]])

@@ -6,7 +6,9 @@ the program: the texts, states and focus from the accessibility tree
 (AT-SPI), the quiz windows mapped from the X server's events (x11_watch).
 Input is a real device's, through XTEST (x11_drive), at the place the
 control's accessible extents give; the close box is the window manager's
-(_NET_CLOSE_WINDOW, through wmctrl)."""
+(_NET_CLOSE_WINDOW, through wmctrl). A key typed right after a press is
+typed while the press is held back (x11_hold_presses), as a busy window
+manager's button grab holds it: the key reaches the program first."""
 
 import os
 import shutil
@@ -36,6 +38,8 @@ LATER_SECONDS = 1.0
 # How near (in pixels, in each axis) a press may be to the last to count
 # with it; more than any desktop's double-click distance.
 NEAR_PIXELS = 16
+# How long a press is held back before a key typed right after it.
+HELD_PRESS_MS = 3
 KEYSYMS = {"Tab": "Tab", "BackTab": "Shift_L+Tab", "Up": "Up", "Down": "Down", "Left": "Left",
            "Right": "Right", "Space": "space", "Return": "Return"}
 
@@ -80,10 +84,11 @@ def _pyatspi():
 class X11Driver:
     LACKS = {"turn_then_click": "a click on the window left (it is off the screen by then)"}
 
-    def __init__(self, quiz, watch, drive):
+    def __init__(self, quiz, watch, drive, hold_presses):
         self.quiz = quiz
         self.watch = watch
         self.drive_tool = drive
+        self.hold_presses = hold_presses
         self.run = None
         self.scratch = None
         self.ended = None
@@ -308,7 +313,15 @@ class X11Driver:
     def turn_then_key(self, name):
         place = self.place("Command1")
         self.later_than_the_last_press(place)
-        self.drive("move", *place, "click", "sleep", 1, "key", self.keysym(name))
+        holder = subprocess.Popen([self.hold_presses, str(HELD_PRESS_MS)],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            if holder.stdout.readline().strip() != "ready":
+                raise Failure(f"x11_hold_presses did not start (status {holder.wait()})")
+            self.drive("move", *place, "click", "sleep", 1, "key", self.keysym(name))
+        finally:
+            holder.kill()
+            holder.wait()
 
     def turn_then_click(self, name):
         offers(self, "turn_then_click")
