@@ -733,6 +733,10 @@ def test_first_page(driver, server, args):
     notices = driver.execute_script(NOTICES)
     check(notices == ["这个测试需要启用 JavaScript。"], f"with scripts off the page says {notices}")
     check(not driver.find_element("id", "loading").is_displayed(), "loading, with scripts off")
+    # Nor does the page give up on the loader later and hide the window.
+    timeline = driver.execute_script(
+        "return getComputedStyle(document.getElementById('desktop')).animationName")
+    check(timeline == "none", f"with scripts off the window runs the animation {timeline!r}")
     # Scripts off, no animation frame comes: the boxes as laid out now.
     boxes = driver.execute_script("""
         const box = el => { const r = el.getBoundingClientRect();
