@@ -11,7 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <initializer_list>
 
 namespace {
 
