@@ -664,10 +664,8 @@ bool SamePointerEvent(const PointerEvent& a, const PointerEvent& b)
            a.Kind == b.Kind;
 }
 
-// The X server's masks of the left, middle and right buttons in an event's state.
-constexpr quint32 XButtonMasks = 0x100 | 0x200 | 0x400;
-
-quint32 ButtonMask(Qt::MouseButton button)
+// The X server's mask of a left, middle or right button in an event's state.
+constexpr quint32 ButtonMask(Qt::MouseButton button)
 {
     switch (button) {
     case Qt::LeftButton:
@@ -680,6 +678,9 @@ quint32 ButtonMask(Qt::MouseButton button)
         return 0;
     }
 }
+
+constexpr quint32 XButtonMasks =
+    ButtonMask(Qt::LeftButton) | ButtonMask(Qt::MiddleButton) | ButtonMask(Qt::RightButton);
 
 // How long a key waits at most for the press it came behind (a manager's
 // grab that never gives the press on, or a press on another program).

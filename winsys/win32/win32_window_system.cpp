@@ -195,8 +195,8 @@ void Win32WindowSystem::Show(Form& form)
 // one later than its own time, which a stamp of now can be: Wine converts
 // between its clock and the server's to the millisecond, and rounds either
 // way. So the focus is set again, stamped with the message the thread
-// posted itself as the page was shown (see Show), taken now and at least
-// FocusStampAgeMs old.
+// posted itself as the page was shown (see Show), once that message is at
+// least FocusStampAgeMs old.
 void Win32WindowSystem::MapPainted(LoadedWindow& window)
 {
     const HWND handle = window.Handle;
@@ -205,16 +205,11 @@ void Win32WindowSystem::MapPainted(LoadedWindow& window)
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateWindow(handle);
     MSG message;
-    const auto threadMessage = [&](UINT flags) {
-        return PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, flags) != 0;
-    };
-    if (!threadMessage(PM_NOREMOVE)) return;
-    if (managerFocuses_ || GetActiveWindow() != handle) {
-        threadMessage(PM_REMOVE);
+    if (!PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE) ||
+        managerFocuses_ || GetActiveWindow() != handle) {
         return;
     }
     while (GetTickCount() - message.time < FocusStampAgeMs) Sleep(1);
-    threadMessage(PM_REMOVE);
     SetFocus(nullptr);
     RestoreFocus(window);
 }
