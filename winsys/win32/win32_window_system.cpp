@@ -34,9 +34,6 @@ constexpr UINT RetireMessage = WM_APP + 1;
 // it, and the old page goes this late all the same. A loaded manager takes
 // tens of ms to map a window.
 constexpr DWORD ManagerTimeoutMs = 250;
-// How old at least the stamp of a focus request made without a manager is
-// (see MapPainted).
-constexpr DWORD FocusStampAgeMs = 2;
 // How long the old page stays once the manager has focused the new one:
 // the manager takes note of the focus it gave a moment later.
 constexpr DWORD ManagerGraceMs = 3;
@@ -179,7 +176,6 @@ void Win32WindowSystem::Show(Form& form)
         std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; });
     // Without a manager (none has offered a window the focus) nothing waits.
     window.WaitsForManager = turning && managerFocuses_;
-    if (windowManagerActivates_ && !managerFocuses_) PostMessageW(nullptr, WM_NULL, 0, 0);
     ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
     if (windowManagerActivates_) MapPainted(window);
@@ -191,12 +187,8 @@ void Win32WindowSystem::Show(Form& form)
 // painted again, while the manager maps it), or without a manager with the
 // pixels painted. There Wine gives a window the X focus as its focus is
 // set, once it is mapped, stamped with the time of the thread's last
-// message; the server refuses a stamp older than its last focus change, and
-// one later than its own time, which a stamp of now can be: Wine converts
-// between its clock and the server's to the millisecond, and rounds either
-// way. So the focus is set again, stamped with the message the thread
-// posted itself as the page was shown (see Show), once that message is at
-// least FocusStampAgeMs old.
+// message; the server refuses a stamp older than its last focus change. So
+// the focus is set again, stamped now: a message of the thread's own, taken.
 void Win32WindowSystem::MapPainted(LoadedWindow& window)
 {
     const HWND handle = window.Handle;
@@ -204,12 +196,10 @@ void Win32WindowSystem::MapPainted(LoadedWindow& window)
     SetWindowPos(handle, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     UpdateWindow(handle);
+    if (managerFocuses_ || GetActiveWindow() != handle) return;
     MSG message;
-    if (!PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE) ||
-        managerFocuses_ || GetActiveWindow() != handle) {
-        return;
-    }
-    while (GetTickCount() - message.time < FocusStampAgeMs) Sleep(1);
+    PostMessageW(nullptr, WM_NULL, 0, 0);
+    PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_NULL, WM_NULL, PM_REMOVE);
     SetFocus(nullptr);
     RestoreFocus(window);
 }
