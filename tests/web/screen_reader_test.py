@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Walks the quiz page by keyboard alone in a browser while the Orca screen
-reader runs, and checks from Orca's debug log what it speaks: on every page
-the window's title "Form1" and the page's text (each question before its
-focused option), the score, and once the close box ends the run, the page's
-notice that the quiz has ended. Orca's log is read as in the desktop
-program's Orca test (quiztest.orca). Run by
+reader runs, and checks from what Orca speaks: on every page the window's
+title "Form1" and the page's text (each question before its focused option),
+the score, and once the close box ends the run, the page's notice that the
+quiz has ended. What Orca speaks is read as in the desktop program's Orca
+test (quiztest.orca). Run by
 with_atspi_session.sh --screen-reader with open_in_browser.py as its program;
 exits 77 (skipped) when the browser $QUIZ_WEB_ENGINE names is not installed."""
 import os
@@ -34,13 +34,20 @@ def wait_said(since, name, what):
     return wait_for(lambda heard: said_from(heard, name) >= 0, since, [name], what)
 
 
-def wait_page(since, text, control, what, description=None):
+def wait_page(since, focus_since, text, control, what, description=None):
     """Waits until, after the first `since` utterances, Orca speaks "Form1"
     and the page's text (for text None: nothing), then the focused control
     (None: none) in an utterance of its own, with description after its
     name; returns all utterances then. The control has to come after the
-    page's text: the window's description holds the options' names too."""
+    page's text: the window's description holds the options' names too.
+    The control has to have taken the focus too (after the first
+    `focus_since` objects that took it), and Orca to be done reading the
+    loaded page, whose reading speaks the control as well, for the keys
+    that follow to go to it."""
     def heard_all(heard):
+        if control is not None and (orca.plain(control) not in orca.focused()[focus_since:]
+                                    or orca.reading_page()):
+            return False
         at = 0
         if text is not None:
             at = next((i + 1 for i in range(len(heard))
@@ -53,17 +60,19 @@ def wait_page(since, text, control, what, description=None):
         return first >= 0 and (description is None or
                                orca.spoken_in_order(heard[at + first:], [control, description]))
     wanted = [t for t in ("Form1" if text else None, text, control, description) if t]
-    return wait_for(heard_all, since, wanted, what)
+    return wait_for(heard_all, since, wanted, what, control)
 
 
-def wait_for(heard_all, since, wanted, what):
+def wait_for(heard_all, since, wanted, what, control=None):
     deadline = time.monotonic() + orca.PATIENCE_SECONDS
     while time.monotonic() < deadline:
         utterances = orca.spoken()
         if heard_all(utterances[since:]):
             return utterances
         time.sleep(0.1)
-    raise orca.Failure(f"{what}: Orca did not speak {wanted}; it spoke {orca.spoken()[since:]}")
+    focus = f" (the focus went to {orca.focused()[-3:]})" if control is not None else ""
+    raise orca.Failure(f"{what}: Orca did not speak {wanted}; it spoke {orca.spoken()[since:]}"
+                       + focus)
 
 
 def main():
@@ -89,17 +98,17 @@ def main():
                       keys + [("Tab", button), ("space", None)]))
     pages.append(("result", RESULT, None, [("Tab", "关闭"), ("space", None)]))
 
-    since = 0
+    since = focus_since = 0
     for title, text, control, keys in pages:
-        utterances = wait_page(since, text, control, f"the {title} page")
+        utterances = wait_page(since, focus_since, text, control, f"the {title} page")
         print(f"ok: on the {title} page Orca spoke {utterances[since:]}")
         for key, answer in keys:
-            since = len(orca.spoken())
+            since, focus_since = len(orca.spoken()), len(orca.focused())
             orca.press(key)
             if answer is not None:
                 utterances = wait_said(since, answer, f"{key} on the {title} page")
                 print(f"    {key}: {utterances[since:]}")
-    utterances = wait_page(since, None, RESTART, "the end", ENDED)
+    utterances = wait_page(since, focus_since, None, RESTART, "the end", ENDED)
     print(f"ok: at the end Orca spoke {utterances[since:]}")
     print("passed")
     return 0

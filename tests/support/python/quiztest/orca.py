@@ -1,10 +1,11 @@
 """Walks the quiz by keyboard alone while the Orca screen reader runs, and
-checks from Orca's debug log what it speaks: every page's text when the page
-appears (introduction, welcome, each question before its focused option, the
-score). Texts are compared with their runs of blanks taken as one, since
-speech has no blanks to keep. Run by with_atspi_session.sh --screen-reader,
-which leaves Orca's log in $SESSION_DIR/orca.log. Prints what Orca spoke on
-each page."""
+checks from what Orca gave speech-dispatcher to speak: every page's text when
+the page appears (introduction, welcome, each question before its focused
+option, the score). Texts are compared with their runs of blanks taken as
+one, since speech has no blanks to keep. Run by with_atspi_session.sh
+--screen-reader, whose speech-dispatcher writes each utterance it speaks to
+$SESSION_DIR/spoken.txt (and Orca its debug log to $SESSION_DIR/orca.log).
+Prints what Orca spoke on each page."""
 
 import os
 import re
@@ -14,10 +15,16 @@ import time
 from quiztest.pages import (INTRODUCTION, INTRODUCTION_BUTTON, QUESTION_BUTTONS, QUESTIONS, RESULT,
                             WELCOME, WELCOME_BUTTON)
 
+# What reached speech, not Orca's log of what it presented: the log leaves out
+# what Orca reads on its own, as the whole of a page that has just loaded.
+SPOKEN_LOG = os.path.join(os.environ.get("SESSION_DIR", "."), "spoken.txt")
 ORCA_LOG = os.path.join(os.environ.get("SESSION_DIR", "."), "orca.log")
+FOCUSED = re.compile(r"EVENT MANAGER: object:state-changed:focused for \[[^|\]]*\| (.*)\] in \[.*\(1, ")
+# Orca reads a web page that has just loaded from top to bottom; a key typed
+# meanwhile moves the focus to the place it reads.
+SAY_ALL = re.compile(r"WEB: Doing SayAll|DEFAULT: In SayAll|DEFAULT: Not in SayAll")
 # Long enough for a loaded machine; it only ends a wait that would never end.
 PATIENCE_SECONDS = 60
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\S+)?\s*(?:\{.*\})?\s*$")
 
 
 class Failure(Exception):
@@ -29,13 +36,34 @@ def plain(text):
 
 
 def spoken():
-    """Every utterance in Orca's log so far, in order."""
+    """Every utterance spoken so far, in order."""
     try:
-        with open(ORCA_LOG, encoding="utf-8", errors="replace") as log:
+        with open(SPOKEN_LOG, encoding="utf-8", errors="replace") as log:
             lines = log.read().splitlines()
     except FileNotFoundError:
         return []
-    return [plain(m.group(1)) for m in map(SPOKEN.search, lines) if m]
+    return [plain(line) for line in lines if line.strip()]
+
+
+def orca_log():
+    try:
+        with open(ORCA_LOG, encoding="utf-8", errors="replace") as log:
+            return log.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def focused(lines=None):
+    """The names of the objects that took the focus so far, in the order that
+    Orca learnt of them."""
+    return [plain(m.group(1)) for m in map(FOCUSED.search, orca_log() if lines is None else lines)
+            if m]
+
+
+def reading_page(lines=None):
+    """Whether Orca is reading a loaded page on its own, by its log."""
+    marks = [m for m in map(SAY_ALL.search, orca_log() if lines is None else lines) if m]
+    return bool(marks) and marks[-1].group(0) != "DEFAULT: Not in SayAll"
 
 
 def spoken_in_order(utterances, wanted):
