@@ -75,10 +75,15 @@ def run_rows(args):
                         {"X11_DESKTOP_TEST_ONLY": "mouse"} if load else {})
             if "win32" in programs:
                 host = win32 / "tests/win32/host"
+                # The tests' own prefix, as they copy it (wine-prefix.sh): a
+                # new one is still settling when the quiz starts.
+                env = {"WINE_PREFIX_TEMPLATE": str(win32 / "tests/win32/wine-prefix")}
+                if load:
+                    env["DESKTOP_TABLE_ONLY"] = "mouse"
                 run_row(figures, tag, "win32", wm, ["bash", str(ROOT / "tests/win32/wine-desktop-table.sh"),
                         str(host / "x11_watch"), str(host / "x11_drive"), wm,
                         str(win32 / "bin/quiz.exe"), str(win32 / "tests/win32/quiz_driver.exe")],
-                        {"DESKTOP_TABLE_ONLY": "mouse"} if load else {})
+                        env)
         if "wayland" in programs and not load:
             for compositor in COMPOSITORS:
                 status = subprocess.call(["/usr/bin/python3", str(ROOT / "tests/wayland/wayland_table_test.py"),
