@@ -5,7 +5,11 @@
 
 Loads each page LOADS times, taking turns (quiz, static, static, quiz, ...,
 so that neither is always the one after the other), each a fresh navigation
-with the cache off, and prints for each page the median, the 95th
+with the cache off from a blank page the browser has been idle on for a
+moment, as a user opens the page (loaded back to back, a page meets the
+browser still tearing down the one before, its program and its garbage: in
+Firefox that spread the figures, p95 165 ms against a median of 86, and
+moved the ratio by some 3 %), and prints for each page the median, the 95th
 percentile and the count of its first contentful paint, then the ratio of
 the medians. The figure is the browser's own paint timing entry. Chromium
 coarsens it to 4 ms steps on a page that is not cross-origin isolated, which
@@ -16,9 +20,14 @@ also has the time its frame was painted (paintTime, before the compositor
 presents it), that is printed too. Exits 77 when the browser cannot be had."""
 import statistics
 import sys
+import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from quiztest import browser  # noqa: E402
+
+
+# How long the browser is left on the blank page before each load.
+IDLE_SECONDS = 0.3
 
 
 class IsolatedHandler(browser.QuietHandler):
@@ -47,6 +56,7 @@ def navigate(driver, url):
     was painted (None where the engine gives none), whether the page is
     cross-origin isolated]."""
     driver.get("about:blank")
+    time.sleep(IDLE_SECONDS)
     driver.get(url)
     return driver.execute_async_script(FIRST_PAINT)
 
