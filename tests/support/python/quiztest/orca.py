@@ -53,16 +53,15 @@ def orca_log():
         return []
 
 
-def focused(lines=None):
+def focused():
     """The names of the objects that took the focus so far, in the order that
     Orca learnt of them."""
-    return [plain(m.group(1)) for m in map(FOCUSED.search, orca_log() if lines is None else lines)
-            if m]
+    return [plain(m.group(1)) for m in map(FOCUSED.search, orca_log()) if m]
 
 
-def reading_page(lines=None):
+def reading_page():
     """Whether Orca is reading a loaded page on its own, by its log."""
-    marks = [m for m in map(SAY_ALL.search, orca_log() if lines is None else lines) if m]
+    marks = [m for m in map(SAY_ALL.search, orca_log()) if m]
     return bool(marks) and marks[-1].group(0) != "DEFAULT: Not in SayAll"
 
 
