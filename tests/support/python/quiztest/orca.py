@@ -35,33 +35,29 @@ def plain(text):
     return " ".join(text.split())
 
 
-def spoken():
-    """Every utterance spoken so far, in order."""
+def lines_of(path):
+    """The lines written to path so far; none before it exists."""
     try:
-        with open(SPOKEN_LOG, encoding="utf-8", errors="replace") as log:
-            lines = log.read().splitlines()
-    except FileNotFoundError:
-        return []
-    return [plain(line) for line in lines if line.strip()]
-
-
-def orca_log():
-    try:
-        with open(ORCA_LOG, encoding="utf-8", errors="replace") as log:
+        with open(path, encoding="utf-8", errors="replace") as log:
             return log.read().splitlines()
     except FileNotFoundError:
         return []
 
 
+def spoken():
+    """Every utterance spoken so far, in order."""
+    return [plain(line) for line in lines_of(SPOKEN_LOG) if line.strip()]
+
+
 def focused():
     """The names of the objects that took the focus so far, in the order that
     Orca learnt of them."""
-    return [plain(m.group(1)) for m in map(FOCUSED.search, orca_log()) if m]
+    return [plain(m.group(1)) for m in map(FOCUSED.search, lines_of(ORCA_LOG)) if m]
 
 
 def reading_page():
     """Whether Orca is reading a loaded page on its own, by its log."""
-    marks = [m for m in map(SAY_ALL.search, orca_log()) if m]
+    marks = [m for m in map(SAY_ALL.search, lines_of(ORCA_LOG)) if m]
     return bool(marks) and marks[-1].group(0) != "DEFAULT: Not in SayAll"
 
 
