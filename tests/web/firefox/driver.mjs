@@ -36,7 +36,7 @@ let browser, page;
 
 // A Firefox of its own, its page's scripts on or off: Firefox offers no
 // WebDriver client a switch for a page's scripts, only its preference.
-async function start(scripts) {
+async function startOnce(scripts) {
   browser = await puppeteer.launch({
     browser: 'firefox', executablePath: FIREFOX, headless: !accessible,
     defaultViewport: settings.viewport,
@@ -66,8 +66,30 @@ async function start(scripts) {
   for (const source of settings.preloads) await page.evaluateOnNewDocument(source);
 }
 
+// A Firefox that closes its connection while it starts up (once in a loaded
+// CI run, before any page was opened) is started anew; the failure is told
+// on standard error, and the last one ends the driver.
+const STARTS = 3;
+async function start(scripts) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startOnce(scripts);
+    } catch (error) {
+      await browser?.close().catch(() => {});
+      browser = undefined;
+      if (attempt === STARTS) throw error;
+      process.stderr.write(`Firefox failed to start (${error.message}); starting it again\n`);
+    }
+  }
+}
+
 let scripts = true;
-await start(scripts);
+try {
+  await start(scripts);
+} catch (error) {
+  process.stderr.write(`Firefox did not start: ${error.message}\n`);
+  process.exit(1);
+}
 
 let scriptTimeout = 30000;
 const elements = new Map();  // id -> ElementHandle, for find and actions
