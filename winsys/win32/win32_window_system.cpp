@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "caption.h"
 #include "control_ids.h"
@@ -68,6 +69,23 @@ bool WindowManagerActivates()
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+// Whether the desktop is KDE's (XDG_CURRENT_DESKTOP lists "KDE"): KWin
+// names a window "Form1 <2>" while another managed window of that caption is
+// up, judged once, as it manages the new one.
+bool DesktopNumbersCaptions()
+{
+    wchar_t value[256];
+    const DWORD length = GetEnvironmentVariableW(L"XDG_CURRENT_DESKTOP", value, 256);
+    if (length == 0 || length >= 256) return false;
+    const std::wstring_view desktops(value, length);
+    for (std::size_t at = 0; at <= desktops.size();) {
+        const std::size_t end = std::min(desktops.find(L':', at), desktops.size());
+        if (desktops.substr(at, end - at) == L"KDE") return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 // How Wine asks a window whether it takes the focus an X window manager
 // offers it (WM_TAKE_FOCUS): a press on the menu, which no user makes on a
 // window without one.
@@ -105,6 +123,7 @@ WNDPROC Win32WindowSystem::dialogProc_ = nullptr;
 Win32WindowSystem::Win32WindowSystem(HINSTANCE instance)
     : module_(instance),
       windowManagerActivates_(WindowManagerActivates()),
+      desktopNumbersCaptions_(windowManagerActivates_ && DesktopNumbersCaptions()),
       // The system's double-click settings, as the program starts.
       inputRules_({static_cast<std::uint32_t>(GetDoubleClickTime()),
                    GetSystemMetrics(SM_CXDOUBLECLK) / 2.0, GetSystemMetrics(SM_CXDOUBLECLK) / 2.0})
@@ -189,9 +208,20 @@ void Win32WindowSystem::Show(Form& form)
 // set, once it is mapped, stamped with the time of the thread's last
 // message; the server refuses a stamp older than its last focus change. So
 // the focus is set again, stamped now: a message of the thread's own, taken.
+//
+// Wine gives a page no window type that KWin leaves out of its count of
+// windows of a caption, so on KDE's desktop the old pages, covered by the new
+// one and about to go, give up their caption just before it is mapped.
 void Win32WindowSystem::MapPainted(LoadedWindow& window)
 {
     const HWND handle = window.Handle;
+    if (desktopNumbersCaptions_) {
+        for (const auto& other : loaded_) {
+            if (other->Retired && other->Handle != handle && HasStyle(other->Handle, WS_VISIBLE)) {
+                SetWindowTextW(other->Handle, L"");
+            }
+        }
+    }
     SetWindowLongPtrW(handle, GWL_EXSTYLE, WindowExStyle);
     SetWindowPos(handle, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -35,8 +35,9 @@ namespace winsys::win32 {
 //      focused by it (ManagerTimeoutMs at most); the program hands the
 //      foreground over itself. Under Wine a page is layered until it is
 //      active and painted, then mapped (MapPainted); with no manager it
-//      takes the X focus itself. Still open under Wine on X
-//      desktops: KWin names pages "Form1 <2>"; mutter, which does not
+//      takes the X focus itself; on KDE's desktop the old page gives up
+//      its caption as the new one is mapped, or KWin numbers the new one.
+//      Still open under Wine on X desktops: mutter, which does not
 //      offer the first page the focus, leaves the first turn's page
 //      unfocused for over 100 ms; openbox, IceWM and metacity take 5-14 ms
 //      from a page's map to offering it the focus, and Wine 2-3 ms more
@@ -138,6 +139,7 @@ private:
 
     HINSTANCE module_;
     bool windowManagerActivates_;  // Wine: an X window manager may activate new windows
+    bool desktopNumbersCaptions_;  // Wine on KDE's desktop: KWin numbers equal captions
     bool managerFocuses_ = false;  // one has offered a window of the program the focus
     HICON icon_ = nullptr;       // shared by every window, the system's to free
     HICON smallIcon_ = nullptr;  // the small one, destroyed with the window system

@@ -133,6 +133,8 @@ start_wm() {
         } >"$SESSION_DIR/wm/config/kglobalshortcutsrc"
         wm_bus
         command=(kwin_x11 --replace)
+        # What a Plasma session tells its programs of the desktop.
+        export XDG_CURRENT_DESKTOP=KDE
         ;;
     openbox)
         # As it always ran: only its configuration directory of its own.

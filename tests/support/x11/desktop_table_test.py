@@ -48,6 +48,13 @@ CASES = [
      "_NET_WM_VISIBLE_NAME 'Form1 <2>'"),
     ("no _NET_WM_NAME", run(names=("WM_NAME Form1",)), "no _NET_WM_NAME"),
     ("a wrong WM_NAME", run(names=("WM_NAME Form2", "_NET_WM_NAME Form1")), "WM_NAME 'Form2'"),
+    ("the old page steps aside just before the new one is mapped",
+     run(extra=["107.0 name 0x100 WM_NAME ", "107.1 name 0x100 _NET_WM_NAME "]), None),
+    ("a page without a name, no page after it soon",
+     run(extra=["50.0 name 0x100 WM_NAME ", "50.1 name 0x100 _NET_WM_NAME "]), "WM_NAME ''"),
+    ("a page named again after stepping aside",
+     run(extra=["107.0 name 0x100 WM_NAME ", "111.0 name 0x100 WM_NAME Form1 <2>"]),
+     "WM_NAME 'Form1 <2>'"),
 ]
 
 # The goals, judged on a row's recorded figures: name, turns (events), what

@@ -349,6 +349,10 @@ FOCUS_WITHIN_MS = 100
 # this. A turn past it is stuck (left to a window manager's or a program's
 # timer), not slow.
 STUCK_MS = 1000
+# How soon after a page gives up its name the next page must be mapped for
+# that to be the old page stepping aside, covered and on its way out: quiz.exe
+# does it on KDE's desktop, where KWin would number the new page's caption.
+STEP_ASIDE_MS = TWO_WINDOWS_MAX_MS
 
 
 class Turn:
@@ -431,14 +435,29 @@ def median(values):
     return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
 
 
+def steps_aside(events, at):
+    """Whether the name events[at], an empty one, is its page stepping aside
+    for the next: another page is mapped within STEP_ASIDE_MS after it, and
+    the page takes no name again."""
+    window, since = events[at][2], float(events[at][0])
+    later = events[at + 1:]
+    followed = any(line[1] == "map" and line[3:] == [TITLE] and line[2] != window
+                   and float(line[0]) - since <= STEP_ASIDE_MS for line in later)
+    renamed = any(line[1] == "name" and line[2] == window and line[3].partition(" ")[2]
+                  for line in later)
+    return followed and not renamed
+
+
 def names(events):
-    """Per quiz window, every name it showed: {window: [(property, text)]}."""
+    """Per quiz window, every name it showed: {window: [(property, text)]},
+    leaving out the empty name of a page that steps aside (steps_aside)."""
     pages = {line[2] for line in events if line[1] == "map" and line[3:] == [TITLE]}
     shown = {}
-    for line in events:
+    for at, line in enumerate(events):
         if line[1] == "name" and line[2] in pages:
             prop, _, text = line[3].partition(" ")
-            shown.setdefault(line[2], []).append((prop, text))
+            if text or not steps_aside(events, at):
+                shown.setdefault(line[2], []).append((prop, text))
     return shown
 
 
