@@ -154,6 +154,11 @@ int Win32WindowSystem::Run(Form& startup)
         BOOL got = 0;
         if (settleFor_ == nullptr) {
             got = GetMessageW(&message, nullptr, 0, 0);
+        } else if (SettleDue()) {
+            // The turn goes on first: keys typed on the new page would
+            // otherwise keep the old one up for as long as they come.
+            Settle();
+            continue;
         } else if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             got = message.message != WM_QUIT;
         } else {
@@ -633,8 +638,9 @@ void Win32WindowSystem::EndWhenNoneLeft()
     PostQuitMessage(0);
 }
 
-// With nothing to handle, waits for the rest of the turn's settling time
-// or the next message; once the time is up, the turn goes on.
+// Waits for the rest of the turn's settling time or the next message; once
+// the time is up (the loop also comes here when it is, before any message),
+// the turn goes on.
 void Win32WindowSystem::Settle()
 {
     const auto left = static_cast<LONG>(settleUntil_ - GetTickCount());
@@ -649,6 +655,11 @@ void Win32WindowSystem::Settle()
         if (GetActiveWindow() != window->Handle) SetForegroundWindow(window->Handle);
     }
     Activated(*window);
+}
+
+bool Win32WindowSystem::SettleDue() const
+{
+    return static_cast<LONG>(settleUntil_ - GetTickCount()) <= 0;
 }
 
 void Win32WindowSystem::SettleFrom(HWND page, DWORD ms)
