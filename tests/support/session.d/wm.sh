@@ -167,8 +167,9 @@ start_wm() {
 # wm_settle: maps throw-away windows until the window manager maps them
 # promptly (tests/support/x11/map_settle.py): mutter, just started, takes far
 # longer over its first few windows of any client (50-250 ms, about 12 ms
-# after), and the programs tested would otherwise meet that warming up
-# instead of the desktop users have. The others map their first windows as
+# after), and over the first page that a client focuses at a user's pace
+# (about 140 ms), and the programs tested would otherwise meet that warming
+# up instead of the desktop users have. The others map their first windows as
 # promptly as any (openbox at most 7 ms, KWin and metacity 14 ms), and skip
 # it. Its figures go to stderr.
 wm_settle() {

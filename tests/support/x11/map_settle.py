@@ -1,16 +1,20 @@
 #!/usr/bin/python3
 """map_settle: maps throw-away top-level windows on the X display in DISPLAY,
 as page turns do (each new window mapped while the one before is still up,
-that one destroyed after), until the window manager maps them promptly: a
-window manager just started may take far longer over its first windows than
-it ever does again (mutter: 50-250 ms, later about 12 ms), and what a test
-then judges is its warming up, not the desktop users have.
+given the focus by its own client, that one destroyed after), until the
+window manager maps them promptly: a window manager just started may take
+far longer over its first windows than it ever does again (mutter: 50-250
+ms, later about 12 ms), and what a test then judges is its warming up, not
+the desktop users have. The focus is the client's own, as programs set it
+when they hand it from page to page or take what the manager offers; and
+the last IDLE_TURNS turns come at a user's pace (see settle).
 
 It stops once SETTLED maps in a row took under BOUND ms each (from the map
 request to the window's MapNotify, as the server reports it), or after TRIES
 windows. Prints every map's time, then the figures, on one line each:
 
   maps 55.1 119.3 16.2 ... (ms)
+  then at a user's pace 14.8 151.2 15.0 16.1 (IDLE_TURNS more, see settle)
   settled after 14 maps in 1.2 s: median 13.1 ms, max 219.0 ms[, last SETTLED max 16.0 ms]
 
 ("did not settle" in place of "settled": the desktop stays slow, which the
@@ -33,7 +37,11 @@ PATIENCE_SECONDS = 10
 # From X.h.
 STRUCTURE_NOTIFY_MASK = 1 << 17
 MAP_NOTIFY = 19
+REVERT_TO_PARENT, CURRENT_TIME = 2, 0
 P_MIN_SIZE, P_MAX_SIZE = 1 << 4, 1 << 5
+# The settled desktop's last turns, at a user's pace (see settle).
+IDLE_TURNS = 4
+IDLE_PACE_SECONDS = 0.3
 WIDTH, HEIGHT = 400, 300
 
 
@@ -86,6 +94,8 @@ def load_xlib():
                                        ctypes.POINTER(XSizeHints)]
     for call in (xlib.XMapWindow, xlib.XDestroyWindow):
         call.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.c_ulong]
     for call in (xlib.XFlush, xlib.XPending, xlib.XConnectionNumber, xlib.XCloseDisplay):
         call.argtypes = [ctypes.c_void_p]
     xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
@@ -132,6 +142,11 @@ class Desktop:
                 raise Failure(f"window 0x{window:x} was not mapped in {PATIENCE_SECONDS} s")
             select.select([xlib.XConnectionNumber(display)], [], [], left)
 
+    def focus(self, window):
+        """Gives the (mapped) window the keyboard focus, as its client."""
+        self.xlib.XSetInputFocus(self.display, window, REVERT_TO_PARENT, CURRENT_TIME)
+        self.xlib.XSync(self.display, 0)
+
     def destroy(self, window):
         self.xlib.XDestroyWindow(self.display, window)
         self.xlib.XSync(self.display, 0)
@@ -147,15 +162,28 @@ def settle(desktop, bound, settled, tries, pace):
     for _ in range(tries):
         window = desktop.create()
         times.append(desktop.map(window))
+        desktop.focus(window)
         if before is not None:
             desktop.destroy(before)
         before = window
         if len(times) >= settled and max(times[-settled:]) < bound:
             break
         time.sleep(pace / 1e3)  # a user's pace between turns
+    # Then turns at a user's pace, each page focused by its client while
+    # the desktop is otherwise idle: mutter, settled as above, still took
+    # over 100 ms in one of a program's first turns until it had seen that.
+    idle = []
+    for _ in range(IDLE_TURNS):
+        time.sleep(IDLE_PACE_SECONDS)
+        window = desktop.create()
+        idle.append(desktop.map(window))
+        desktop.focus(window)
+        if before is not None:
+            desktop.destroy(before)
+        before = window
     if before is not None:
         desktop.destroy(before)
-    return times
+    return times, idle
 
 
 def main():
@@ -172,7 +200,8 @@ def main():
     try:
         desktop = Desktop()
         try:
-            times = settle(desktop, options.bound, options.settled, options.tries, options.pace)
+            times, idle = settle(desktop, options.bound, options.settled, options.tries,
+                                 options.pace)
         finally:
             desktop.close()
     except Failure as failure:
@@ -183,6 +212,7 @@ def main():
     outcome = "settled" if len(last) == options.settled and max(last) < options.bound \
         else "did not settle"
     print("maps " + " ".join(f"{ms:.1f}" for ms in times))
+    print("then at a user's pace " + " ".join(f"{ms:.1f}" for ms in idle))
     print(f"{outcome} after {len(times)} maps in {time.monotonic() - started:.1f} s: "
           f"median {ordered[len(ordered) // 2]:.1f} ms, max {ordered[-1]:.1f} ms, "
           f"last {options.settled} max {max(last):.1f} ms")
