@@ -351,8 +351,10 @@ FOCUS_WITHIN_MS = 100
 STUCK_MS = 1000
 # How soon after a page gives up its name the next page must be mapped for
 # that to be the old page stepping aside, covered and on its way out: quiz.exe
-# does it on KDE's desktop, where KWin would number the new page's caption.
-STEP_ASIDE_MS = TWO_WINDOWS_MAX_MS
+# does it on KDE's desktop, where KWin would number the new page's caption,
+# just before the new page is mapped; how soon KWin maps it is the machine's
+# load (3-12 ms on a quiet one, 150 ms beside the other tests).
+STEP_ASIDE_MS = STUCK_MS
 
 
 class Turn:
