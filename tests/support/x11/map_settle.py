@@ -155,17 +155,24 @@ class Desktop:
         self.xlib.XCloseDisplay(self.display)
 
 
+def turn(desktop, before):
+    """A page turn: a new window mapped and focused by its client, then the
+    one `before` (if any) destroyed; the new window and its map's time."""
+    window = desktop.create()
+    ms = desktop.map(window)
+    desktop.focus(window)
+    if before is not None:
+        desktop.destroy(before)
+    return window, ms
+
+
 def settle(desktop, bound, settled, tries, pace):
     """Maps windows until `settled` in a row took under `bound` ms, at most
-    `tries`; every map's time."""
+    `tries`, then IDLE_TURNS more; every map's time, of each part."""
     times, before = [], None
     for _ in range(tries):
-        window = desktop.create()
-        times.append(desktop.map(window))
-        desktop.focus(window)
-        if before is not None:
-            desktop.destroy(before)
-        before = window
+        before, ms = turn(desktop, before)
+        times.append(ms)
         if len(times) >= settled and max(times[-settled:]) < bound:
             break
         time.sleep(pace / 1e3)  # a user's pace between turns
@@ -175,12 +182,8 @@ def settle(desktop, bound, settled, tries, pace):
     idle = []
     for _ in range(IDLE_TURNS):
         time.sleep(IDLE_PACE_SECONDS)
-        window = desktop.create()
-        idle.append(desktop.map(window))
-        desktop.focus(window)
-        if before is not None:
-            desktop.destroy(before)
-        before = window
+        before, ms = turn(desktop, before)
+        idle.append(ms)
     if before is not None:
         desktop.destroy(before)
     return times, idle
