@@ -154,7 +154,7 @@ int Win32WindowSystem::Run(Form& startup)
         BOOL got = 0;
         if (settleFor_ == nullptr) {
             got = GetMessageW(&message, nullptr, 0, 0);
-        } else if (SettleDue()) {
+        } else if (SettleLeftMs() <= 0) {
             // The turn goes on first: keys typed on the new page would
             // otherwise keep the old one up for as long as they come.
             Settle();
@@ -222,7 +222,7 @@ void Win32WindowSystem::MapPainted(LoadedWindow& window)
     const HWND handle = window.Handle;
     if (desktopNumbersCaptions_) {
         for (const auto& other : loaded_) {
-            if (other->Retired && other->Handle != handle && HasStyle(other->Handle, WS_VISIBLE)) {
+            if (other->Retired && HasStyle(other->Handle, WS_VISIBLE)) {
                 SetWindowTextW(other->Handle, L"");
             }
         }
@@ -643,7 +643,7 @@ void Win32WindowSystem::EndWhenNoneLeft()
 // the turn goes on.
 void Win32WindowSystem::Settle()
 {
-    const auto left = static_cast<LONG>(settleUntil_ - GetTickCount());
+    const LONG left = SettleLeftMs();
     if (left > 0 && MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left), QS_ALLINPUT,
                                                 MWMO_INPUTAVAILABLE) != WAIT_TIMEOUT) {
         return;
@@ -657,9 +657,9 @@ void Win32WindowSystem::Settle()
     Activated(*window);
 }
 
-bool Win32WindowSystem::SettleDue() const
+LONG Win32WindowSystem::SettleLeftMs() const
 {
-    return static_cast<LONG>(settleUntil_ - GetTickCount()) <= 0;
+    return static_cast<LONG>(settleUntil_ - GetTickCount());
 }
 
 void Win32WindowSystem::SettleFrom(HWND page, DWORD ms)

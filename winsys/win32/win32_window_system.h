@@ -112,7 +112,7 @@ private:
     void DestroyRetired(HWND except = nullptr);
     void RetireOthers(HWND active);
     void Settle();
-    bool SettleDue() const;
+    LONG SettleLeftMs() const;
     void MapPainted(LoadedWindow& window);
     void SettleFrom(HWND page, DWORD ms);
     LRESULT DefaultId(const LoadedWindow& window) const;
