@@ -33,6 +33,9 @@ Page by page it waits for the quiz's newest window to be mapped and active
                       (session --wm): also what every desktop must show
                       in every turn (desktop.table_faults), the focus too
   --figures FILE      appends the run's figures, one JSON object
+  --icon PAGE,...     on those pages the server holds the program's icon for
+                      the page: _NET_WM_ICON has the 32 and 16 pixel images
+                      of the art in res/ (icon-32.txt, icon-16.txt)
 
 From the first page to the close: a quiz window mapped at every moment, no
 other window active, every key typed in the quiz and none beside, a
@@ -44,9 +47,11 @@ Usage: desktop_turns.py X11_WATCH X11_DRIVE [OPTION VALUE]... -- COMMAND...
 
 import json
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
+from pathlib import Path
 
 from quiztest import alone, desktop  # noqa: E402
 from quiztest.desktop import Failure  # noqa: E402
@@ -86,7 +91,8 @@ def parse(argv):
         raise SystemExit(__doc__)
     split = argv.index("--")
     options = {"--mode": "press", "--close": "alt+F4", "--button": None, "--elsewhere": None,
-               "--times": None, "--answers": None, "--table": None, "--figures": None}
+               "--times": None, "--answers": None, "--table": None, "--figures": None,
+               "--icon": None}
     pairs = argv[3:split]
     if len(pairs) % 2 or any(name not in options for name in pairs[::2]):
         raise SystemExit(__doc__)
@@ -110,6 +116,44 @@ def click_plan(mode):
 def option_point(option):
     """Where a click chooses the option, in the window."""
     return quiz.mark(f"Option{option}")
+
+
+def art_icons():
+    """{size: [ARGB of each pixel, row by row]} of the program's icon art;
+    transparent pixels are None."""
+    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "res"))
+    import make_icons
+    palette, arts = make_icons.load()
+    return {size: [None if value is None else
+                   0xFF000000 | palette[value][0] << 16 | palette[value][1] << 8 | palette[value][2]
+                   for row in art for value in row]
+            for size, art in arts.items()}
+
+
+def icon_faults(window, expected):
+    """What the server's _NET_WM_ICON of the window lacks of the art."""
+    shown = subprocess.run(["xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"],
+                           capture_output=True, text=True).stdout
+    if "=" not in shown:
+        return [f"{window} has no icon: {shown.strip() or 'xprop failed'}"]
+    values = [int(value) for value in shown.split("=", 1)[1].split(",")]
+    images = {}
+    while len(values) >= 2:
+        width, height = values[:2]
+        images[(width, height)] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    faults = []
+    for size, pixels in expected.items():
+        got = images.get((size, size))
+        if got is None:
+            faults.append(f"{window}'s icon has no {size}x{size} image, only {sorted(images)}")
+            continue
+        wrong = [index for index, (want, have) in enumerate(zip(pixels, got))
+                 if (have >> 24 != 0 if want is None else have != want)]
+        if wrong or len(got) != len(pixels):
+            faults.append(f"{window}'s {size}x{size} icon is not the art: {len(wrong)} pixels "
+                          f"differ, the first at {divmod(wrong[0], size)[::-1] if wrong else '-'}")
+    return faults
 
 
 def shift_after_press():
@@ -140,8 +184,12 @@ def main():
         alone.hold()
         run = desktop.Run(watch, drive, scratch, "turns", command, own_frame=True)
         presses, faults = [], []
+        icon_pages = [int(page) for page in (options["--icon"] or "").split(",") if page]
+        expected_icons = art_icons() if icon_pages else None
         for page in range(PAGES + 1):
-            run.wait_page(page)
+            window = run.wait_page(page)
+            if page in icon_pages:
+                faults += icon_faults(window, expected_icons)
             if page == PAGES:
                 break
             if mode == "keyboard" or mode.startswith("keys:"):

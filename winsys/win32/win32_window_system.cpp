@@ -285,7 +285,10 @@ std::int16_t Win32WindowSystem::OptionValue(Form& form, ControlId control)
 
 // ---- loading -------------------------------------------------------------
 
-// The dialog class has no icon of its own: every window is given ours.
+// The dialog class has no icon of its own: ours becomes the class's (the
+// program's copy of it), so that every window is made with it. Given to each
+// window once made, it cost Wine about 5 ms of every page turn to hand the
+// X server the icon it had just handed it for the class's default.
 void Win32WindowSystem::LoadIcons()
 {
     if (icon_ != nullptr) return;
@@ -294,6 +297,23 @@ void Win32WindowSystem::LoadIcons()
                                                GetSystemMetrics(SM_CXSMICON),
                                                GetSystemMetrics(SM_CYSMICON), 0));
     if (icon_ == nullptr) throw LastError("LoadIconW");
+    // A class is reached through a window of it: one that is never displayed.
+    const HWND any = CreateWindowExW(0, WindowClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                     nullptr, module_, nullptr);
+    if (any == nullptr) throw LastError("CreateWindowExW");
+    const auto give = [&](int index, HICON icon) {
+        // The class had none before: 0 is a failure only with an error set.
+        SetLastError(ERROR_SUCCESS);
+        if (SetClassLongPtrW(any, index, reinterpret_cast<LONG_PTR>(icon)) == 0 &&
+            GetLastError() != ERROR_SUCCESS) {
+            const RunTimeError error = LastError("SetClassLongPtrW");
+            DestroyWindow(any);
+            throw error;
+        }
+    };
+    give(GCLP_HICON, icon_);
+    give(GCLP_HICONSM, smallIcon_ != nullptr ? smallIcon_ : icon_);
+    DestroyWindow(any);
 }
 
 void Win32WindowSystem::Load(Form& form)
@@ -328,9 +348,6 @@ void Win32WindowSystem::Load(Form& form)
         SetWindowLongPtrW(window.Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc)));
     if (dialogProc == nullptr) throw LastError("SetWindowLongPtrW");
     dialogProc_ = dialogProc;
-    SendMessageW(window.Handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageW(window.Handle, WM_SETICON, ICON_SMALL,
-                 reinterpret_cast<LPARAM>(smallIcon_ != nullptr ? smallIcon_ : icon_));
     window.Dpi = WindowDpi(window.Handle);
     window.Font = FontFor(window.Dpi);
     if (window.Dpi != systemDpi) {
