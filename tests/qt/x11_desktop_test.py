@@ -178,7 +178,11 @@ def mouse_walk_with_keys(tools):
         # Pages 0 and 1 have only the button: a quick second press at the
         # same point would be a double click.
         run.click(BUTTON_ELSEWHERE if page % 2 else BUTTON, *typed)
-        run.next_page()
+        # The next click is aimed at the page shown: mapped, and taken in by
+        # the manager. A compositing one (mutter) hands a press to the
+        # window its own picture shows there, and eats it where that picture
+        # has no window yet: on a loaded machine for tens of ms after the map.
+        run.wait_page(page + 1)
     check(run, tools, quiz.PAGE_COUNT, score=quiz.MAX_SCORE)
 
 
