@@ -170,7 +170,7 @@ int Win32WindowSystem::Run(Form& startup)
             Fail(RunTimeErrorMessage(LastError("GetMessageW")));
             break;
         }
-        if (Dropped(message)) continue;
+        if (Dropped(message) || PaintSkipped(message)) continue;
         if (!DialogMessage(message)) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
@@ -765,6 +765,19 @@ bool Win32WindowSystem::Dropped(const MSG& message)
     default:
         return false;
     }
+}
+
+// An old page is not drawn again on its way out: covered by the new page and
+// gone within ms, it keeps its last pixels. Its controls repainted as the
+// focus and the pointer left them, 2-4 ms each under Wine, right after the
+// new page was mapped: that long before Wine read the manager's focus offer.
+bool Win32WindowSystem::PaintSkipped(const MSG& message)
+{
+    if (message.message != WM_PAINT) return false;
+    const LoadedWindow* window = WindowOf(message.hwnd);
+    if (window == nullptr || !window->Retired) return false;
+    ValidateRect(message.hwnd, nullptr);
+    return true;
 }
 
 void Win32WindowSystem::ReplayHeldKeys()

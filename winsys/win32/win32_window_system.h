@@ -107,6 +107,7 @@ private:
     void EndWhenNoneLeft();
     bool DialogMessage(MSG& message);
     bool Dropped(const MSG& message);
+    bool PaintSkipped(const MSG& message);
     PointerEvent Pointer(const MSG& message);
     void Activated(LoadedWindow& window);
     void DestroyRetired(HWND except = nullptr);
