@@ -124,10 +124,12 @@ def art_icons():
     sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "res"))
     import make_icons
     palette, arts = make_icons.load()
-    return {size: [None if value is None else
-                   0xFF000000 | palette[value][0] << 16 | palette[value][1] << 8 | palette[value][2]
-                   for row in art for value in row]
-            for size, art in arts.items()}
+    icons = {}
+    for size in arts:
+        pixels = b"".join(make_icons.rgba_rows(palette, arts, size))
+        icons[size] = [None if a == 0 else 0xFF000000 | r << 16 | g << 8 | b
+                       for r, g, b, a in zip(*[iter(pixels)] * 4)]
+    return icons
 
 
 def icon_faults(window, expected):
