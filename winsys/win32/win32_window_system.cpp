@@ -33,8 +33,11 @@ constexpr WORD IconResource = 1;
 constexpr UINT RetireMessage = WM_APP + 1;
 // A manager that refuses the new page: it is active as the program made
 // it, and the old page goes this late all the same. A loaded manager takes
-// tens of ms to map a window.
-constexpr DWORD ManagerTimeoutMs = 250;
+// tens of ms to map a window, and on a machine short of cores hundreds:
+// where one has taken longer to offer a window the focus, the wait is
+// three times that, up to the most.
+constexpr DWORD ManagerTimeoutLeastMs = 250;
+constexpr DWORD ManagerTimeoutMostMs = 750;
 // How long the old page stays once the manager has focused the new one:
 // the manager takes note of the focus it gave a moment later.
 constexpr DWORD ManagerGraceMs = 3;
@@ -200,10 +203,11 @@ void Win32WindowSystem::Show(Form& form)
         std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; });
     // Without a manager (none has offered a window the focus) nothing waits.
     window.WaitsForManager = turning && managerFocuses_;
+    window.ShownAt = GetTickCount();  // mapped now, or where Wine maps it painted, below
     ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
     if (windowManagerActivates_) MapPainted(window);
-    if (window.WaitsForManager) SettleFrom(handle, ManagerTimeoutMs);
+    if (window.WaitsForManager) SettleFrom(handle, ManagerTimeoutMs());
 }
 
 // Wine: the window, active and painted, is mapped now (see Load): no
@@ -227,6 +231,7 @@ void Win32WindowSystem::MapPainted(LoadedWindow& window)
             }
         }
     }
+    window.ShownAt = GetTickCount();
     SetWindowLongPtrW(handle, GWL_EXSTYLE, WindowExStyle);
     SetWindowPos(handle, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -496,7 +501,12 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
         }
         return 0;
     case WM_MOUSEACTIVATE:
-        if (windowManagerActivates_ && IsManagerFocusing(lParam)) managerFocuses_ = true;
+        if (windowManagerActivates_ && IsManagerFocusing(lParam)) {
+            managerFocuses_ = true;
+            if (!std::exchange(window->Offered, true)) {
+                slowestOfferMs_ = std::max(slowestOfferMs_, GetTickCount() - window->ShownAt);
+            }
+        }
         if (window->WaitsForManager && IsManagerFocusing(lParam)) {
             // Focused by the manager: the old page goes a moment after the
             // focus request that follows this is made (see Settle). Gone at
@@ -683,6 +693,12 @@ void Win32WindowSystem::SettleFrom(HWND page, DWORD ms)
 {
     settleFor_ = page;
     settleUntil_ = GetTickCount() + ms;
+}
+
+DWORD Win32WindowSystem::ManagerTimeoutMs() const
+{
+    return std::clamp(3 * std::min(slowestOfferMs_, ManagerTimeoutMostMs), ManagerTimeoutLeastMs,
+                      ManagerTimeoutMostMs);
 }
 
 // A window of the program is displayed and active: the unloaded ones can go

@@ -86,6 +86,8 @@ private:
         // Shown in a turn where a window manager focuses windows: until it
         // has focused this one, the old page stays.
         bool WaitsForManager = false;
+        DWORD ShownAt = 0;     // mapped then (GetTickCount)
+        bool Offered = false;  // a window manager has offered it the focus
     };
 
     static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
@@ -116,6 +118,7 @@ private:
     LONG SettleLeftMs() const;
     void MapPainted(LoadedWindow& window);
     void SettleFrom(HWND page, DWORD ms);
+    DWORD ManagerTimeoutMs() const;
     LRESULT DefaultId(const LoadedWindow& window) const;
     HFONT FontFor(UINT dpi);
     void ReplayHeldKeys();
@@ -143,6 +146,7 @@ private:
     bool windowManagerActivates_;  // Wine: an X window manager may activate new windows
     bool desktopNumbersCaptions_;  // Wine on KDE's desktop: KWin numbers equal captions
     bool managerFocuses_ = false;  // one has offered a window of the program the focus
+    DWORD slowestOfferMs_ = 0;     // the longest it took, from a window's display
     HICON icon_ = nullptr;       // shared by every window, the system's to free
     HICON smallIcon_ = nullptr;  // the small one, destroyed with the window system
     bool failed_ = false;
