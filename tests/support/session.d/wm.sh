@@ -2,7 +2,9 @@
 # Sourced: a window manager on the X display in DISPLAY.
 #
 # NAME is openbox (an rc.xml of the caller's, else the stock one), metacity,
-# mutter (its X11 window manager), icewm, kwin (kwin_x11) or none (no window
+# mutter (its X11 window manager), icewm, kwin (kwin_x11), slow (the tests'
+# x11_slow_manager at SLOW_MANAGER, mapping each window SLOW_MANAGER_MS late,
+# as a loaded manager on a machine short of cores does) or none (no window
 # manager at all). Each runs with its own home, configuration and, where it
 # wants one, session bus, so that nothing of the user's decides what it does;
 # each keeps its stock focus and stacking policy, without the key bindings
@@ -18,6 +20,7 @@ wm_tools() {
     icewm) wm_tools=(icewm) ;;
     kwin) wm_tools=(kwin_x11 dbus-daemon) ;;
     none) wm_tools=(xdotool) ;;
+    slow) wm_tools=("${SLOW_MANAGER:-x11_slow_manager}") ;;
     *) return 2 ;;
     esac
     wm_tools+=(xprop)
@@ -141,6 +144,7 @@ start_wm() {
         wm_env=(XDG_CONFIG_HOME="$SESSION_DIR/wm/config")
         command=(openbox --sm-disable "${config[@]}")
         ;;
+    slow) command=("$SLOW_MANAGER" "${SLOW_MANAGER_MS:-300}") ;;
     none) ;;
     esac
 
@@ -155,7 +159,7 @@ start_wm() {
             sleep 0.1
         done
         if ! wm_up || ! wm_alive; then
-            [[ $WM_NAME != openbox ]] && ! wm_alive &&
+            [[ $WM_NAME != openbox && $WM_NAME != slow ]] && ! wm_alive &&
                 skip "$WM_NAME cannot start here: $(tail -n 3 "$log" | tr '\n' ' ')"
             fail "$WM_NAME did not start: $(tail -n 3 "$log")"
         fi
