@@ -144,7 +144,7 @@ start_wm() {
         wm_env=(XDG_CONFIG_HOME="$SESSION_DIR/wm/config")
         command=(openbox --sm-disable "${config[@]}")
         ;;
-    slow) command=("$SLOW_MANAGER" "${SLOW_MANAGER_MS:-300}") ;;
+    slow) command=("${SLOW_MANAGER:-x11_slow_manager}" "${SLOW_MANAGER_MS:-300}") ;;
     none) ;;
     esac
 
