@@ -551,14 +551,14 @@ void QtWindowSystem::Unload(Form& form)
 // the focus fall back to the desktop, and keys with it.
 void QtWindowSystem::TakeOver(const Form* form, QWindow& up, std::size_t before, bool current)
 {
-    bool focused = false;
-    for (std::size_t i = 0; i < before && i < unloaded_.size(); ++i) {
+    const QWidget* focused = nullptr;
+    for (std::size_t i = 0; i < before && i < unloaded_.size() && focused == nullptr; ++i) {
         const UnloadedWindow& unloaded = unloaded_[i];
         if (unloaded.Of != form || !unloaded.Window) continue;
-        focused = focused || HoldsTheFocus(*unloaded.Window);
+        if (HoldsTheFocus(*unloaded.Window)) focused = unloaded.Window.data();
     }
-    if (focused) {
-        if (x11_) x11_->HandFocus(up, latestInputTime_);
+    if (focused != nullptr) {
+        if (x11_) x11_->HandFocus(up, latestInputTime_, focused->windowHandle());
         if (current) up.requestActivate();
     }
     Retire(form, before);

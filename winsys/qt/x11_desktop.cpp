@@ -170,18 +170,26 @@ bool X11Desktop::HasFocus(const QWindow& window) const
            FocusWindow(connection) == static_cast<xcb_window_t>(window.winId());
 }
 
-bool X11Desktop::HandFocus(const QWindow& to, quint32 time) const
+bool X11Desktop::HandFocus(const QWindow& to, quint32 time, const QWindow* from) const
 {
     xcb_connection_t* connection = Connection();
     if (connection == nullptr || to.handle() == nullptr) return false;
     const auto window = static_cast<xcb_window_t>(to.winId());
+    const xcb_window_t before = FocusWindow(connection);
+    // Gone on from `from` since the caller looked (KWin focusing a page
+    // newer than `to`, under load): that focus is the later one, and stays.
+    if (from != nullptr && before != static_cast<xcb_window_t>(from->winId())) {
+        return before == window;
+    }
     // The reply of the focus query comes after the server has done the
     // request before it: then it tells whether the time was accepted.
-    for (const xcb_timestamp_t stamp : {xcb_timestamp_t{time}, xcb_timestamp_t{XCB_CURRENT_TIME}}) {
-        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, stamp);
-        if (FocusWindow(connection) == window) return true;
-    }
-    return false;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, time);
+    const xcb_window_t after = FocusWindow(connection);
+    if (after == window) return true;
+    // Moved meanwhile: likewise.
+    if (after != before) return false;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    return FocusWindow(connection) == window;
 }
 
 bool X11Desktop::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -55,9 +55,11 @@ public:
 
     // Gives `to` the keyboard focus, as ICCCM lets the client that holds it
     // do, stamped with the user's latest event time `time`; with that time
-    // rejected (a focus change of the window manager's came later), with the
-    // server's current time. Returns whether `to` has it.
-    bool HandFocus(const QWindow& to, quint32 time) const;
+    // rejected (a focus change of the window manager's came later, one that
+    // left the focus where it was), with the server's current time. A focus
+    // no longer on `from` (where given), or gone elsewhere meanwhile, stays.
+    // Returns whether `to` has it.
+    bool HandFocus(const QWindow& to, quint32 time, const QWindow* from = nullptr) const;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
