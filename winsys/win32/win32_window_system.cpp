@@ -203,7 +203,6 @@ void Win32WindowSystem::Show(Form& form)
         std::ranges::any_of(loaded_, [](const auto& other) { return other->Retired; });
     // Without a manager (none has offered a window the focus) nothing waits.
     window.WaitsForManager = turning && managerFocuses_;
-    window.ShownAt = GetTickCount();  // mapped now, or where Wine maps it painted, below
     ShowWindow(handle, SW_SHOW);
     UpdateWindow(handle);
     if (windowManagerActivates_) MapPainted(window);

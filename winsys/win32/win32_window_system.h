@@ -86,7 +86,7 @@ private:
         // Shown in a turn where a window manager focuses windows: until it
         // has focused this one, the old page stays.
         bool WaitsForManager = false;
-        DWORD ShownAt = 0;     // mapped then (GetTickCount)
+        DWORD ShownAt = 0;     // mapped painted then, under Wine (GetTickCount)
         bool Offered = false;  // a window manager has offered it the focus
     };
 
