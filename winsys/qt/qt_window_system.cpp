@@ -287,7 +287,8 @@ QtWindowSystem::QtWindowSystem()
     QAccessible::installFactory(FormAccessibleFactory);
     gate_ = std::make_unique<InputGate>(*this);
     if (X11Desktop::Available()) {
-        x11_ = std::make_unique<X11Desktop>([this](quintptr window) { OnViewable(window); });
+        x11_ = std::make_unique<X11Desktop>([this](quintptr window) { OnViewable(window); },
+                                            [this](quintptr window) { OnUnmapped(window); });
     }
     rules_.SetLimits(CurrentMultiClickLimits());
 
@@ -521,9 +522,7 @@ void QtWindowSystem::Unload(Form& form)
         // Never up yet mapped (with no window manager the server maps it at
         // once): with the page the user sees still there, it goes now, so
         // that the next one makes no third window.
-        window->hide();
-        doomed_.push_back({window, &form, false});
-        window->deleteLater();
+        Dispose(*window, &form, false);
         return;
     }
     // Cut off from the form now; off the screen once the next window is up.
@@ -578,12 +577,35 @@ void QtWindowSystem::Retire(const Form* form, std::size_t before)
         if (unloaded.Of != form || i >= before) {
             keep.push_back(unloaded);
         } else if (QWidget* window = unloaded.Window.data()) {
-            window->hide();
-            window->deleteLater();
-            doomed_.push_back({window, unloaded.Of, unloaded.Up});
+            Dispose(*window, unloaded.Of, unloaded.Up);
         }
     }
     unloaded_ = std::move(keep);
+}
+
+// Hides an unloaded window, to delete it once control is back in the event
+// loop. On X11 a mapped one waits for the server's UnmapNotify: whatever the
+// server sent it before (a key typed while it still held the focus) is read
+// ahead of that and goes on to the new page, where Qt would drop it for a
+// window already deleted.
+void QtWindowSystem::Dispose(QWidget& window, const Form* of, bool up)
+{
+    const QWindow* handle = window.windowHandle();
+    const quintptr mapped =
+        x11_ && handle != nullptr && x11_->IsMapped(*handle) ? handle->winId() : 0;
+    window.hide();
+    doomed_.push_back({&window, of, up, mapped});
+    if (mapped == 0) window.deleteLater();
+}
+
+void QtWindowSystem::OnUnmapped(quintptr native)
+{
+    for (UnloadedWindow& doomed : doomed_) {
+        if (doomed.Window && doomed.AwaitsUnmap == native) {
+            doomed.AwaitsUnmap = 0;
+            doomed.Window->deleteLater();
+        }
+    }
 }
 
 // On X11 the server says: Qt learns of a focus change only once it has

@@ -80,7 +80,8 @@ private:
     struct UnloadedWindow {
         QPointer<QWidget> Window;
         const Form* Of;
-        bool Up;  // it has been on the screen
+        bool Up;                   // it has been on the screen
+        quintptr AwaitsUnmap = 0;  // X11: hidden while mapped, deleted on the server's unmap
     };
     // Marks a window whose event is being handled, while it lasts.
     class BusyWindow {
@@ -110,6 +111,8 @@ private:
     void OnWindowUp(QWindow* window);
     void TakeOver(const Form* form, QWindow& up, std::size_t before, bool current);
     void Retire(const Form* form, std::size_t before);
+    void Dispose(QWidget& window, const Form* of, bool up);
+    void OnUnmapped(quintptr native);
     void RetireAbandoned();
     bool HoldsTheFocus(const QWidget& window) const;
     bool IsBusy(const QWidget* window) const;
@@ -145,13 +148,13 @@ private:
         std::unique_ptr<QEvent> Event;
     };
     std::vector<HeldKey> heldKeys_;
-    quint32 buttonsSeen_ = 0;   // X button masks of the presses seen, not yet released
-    quint32 heldBehind_ = 0;    // the masks of the presses the held keys wait for
-    unsigned heldRound_ = 0;    // which holding a time limit belongs to
+    quint32 buttonsSeen_ = 0;  // X button masks of the presses seen, not yet released
+    quint32 heldBehind_ = 0;   // the masks of the presses the held keys wait for
+    unsigned heldRound_ = 0;   // which holding a time limit belongs to
     bool replayingKeys_ = false;
     quint32 latestInputTime_ = 0;         // of a key or button, as stamped
     std::vector<const QWidget*> busy_;    // windows whose event is being handled
-    std::vector<UnloadedWindow> doomed_;  // hidden, deleted once not busy
+    std::vector<UnloadedWindow> doomed_;  // hidden, their deletion to come
     QWindow* delivering_ = nullptr;       // its Expose is being handled
     bool anyUp_ = false;                  // a window of the program has been on screen
     bool ended_ = false;                  // a run-time error has been reported

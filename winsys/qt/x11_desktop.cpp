@@ -93,8 +93,9 @@ constexpr std::uint32_t Border = 2, Title = 8, Menu = 16, MinimizeButton = 32;
 
 }  // namespace
 
-X11Desktop::X11Desktop(std::function<void(quintptr window)> onViewable)
-    : onViewable_(std::move(onViewable))
+X11Desktop::X11Desktop(std::function<void(quintptr window)> onViewable,
+                       std::function<void(quintptr window)> onUnmapped)
+    : onViewable_(std::move(onViewable)), onUnmapped_(std::move(onUnmapped))
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -163,6 +164,19 @@ void X11Desktop::StepAside(const QWindow& window) const
                         type, XCB_ATOM_ATOM, 32, 1, &splash);
 }
 
+bool X11Desktop::IsMapped(const QWindow& window) const
+{
+    xcb_connection_t* connection = Connection();
+    if (connection == nullptr || window.handle() == nullptr) return false;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window.winId())),
+        nullptr);
+    if (attributes == nullptr) return false;
+    const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    return mapped;
+}
+
 bool X11Desktop::HasFocus(const QWindow& window) const
 {
     xcb_connection_t* connection = Connection();
@@ -196,8 +210,18 @@ bool X11Desktop::nativeEventFilter(const QByteArray& eventType, void* message, q
 {
     if (eventType != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) == XCB_VISIBILITY_NOTIFY) {
+    switch (event->response_type & 0x7f) {
+    case XCB_VISIBILITY_NOTIFY:
         onViewable_(reinterpret_cast<const xcb_visibility_notify_event_t*>(event)->window);
+        break;
+    case XCB_UNMAP_NOTIFY: {
+        // The window's own (structure) notification, not a parent's.
+        const auto* unmap = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+        if (unmap->event == unmap->window) onUnmapped_(unmap->window);
+        break;
+    }
+    default:
+        break;
     }
     return false;
 }

@@ -19,8 +19,10 @@ namespace winsys {
 class X11Desktop final : public QAbstractNativeEventFilter {
 public:
     // Calls `onViewable` with the native id of each watched window as it
-    // becomes viewable.
-    explicit X11Desktop(std::function<void(quintptr window)> onViewable);
+    // becomes viewable, and `onUnmapped` with that of each window of the
+    // program as the server's UnmapNotify for it is read.
+    X11Desktop(std::function<void(quintptr window)> onViewable,
+               std::function<void(quintptr window)> onUnmapped);
     ~X11Desktop() override;
     X11Desktop(const X11Desktop&) = delete;
     X11Desktop& operator=(const X11Desktop&) = delete;
@@ -50,6 +52,9 @@ public:
     // alone.
     void StepAside(const QWindow& window) const;
 
+    // Whether `window` is mapped at the server (viewable or not).
+    bool IsMapped(const QWindow& window) const;
+
     // Whether the server's keyboard focus is on `window` itself.
     bool HasFocus(const QWindow& window) const;
 
@@ -65,6 +70,7 @@ public:
 
 private:
     std::function<void(quintptr)> onViewable_;
+    std::function<void(quintptr)> onUnmapped_;
 };
 
 }  // namespace winsys
