@@ -39,8 +39,14 @@ constexpr UINT RetireMessage = WM_APP + 1;
 constexpr DWORD ManagerTimeoutLeastMs = 250;
 constexpr DWORD ManagerTimeoutMostMs = 750;
 // How long the old page stays once the manager has focused the new one:
-// the manager takes note of the focus it gave a moment later.
+// the manager takes note of the focus it gave a moment later. On a machine
+// with no processor time to spare, the manager may wait for a processor
+// that long and more: IceWM, reading the old page gone before it has noted
+// the focus, focuses a window of its own.
 constexpr DWORD ManagerGraceMs = 3;
+constexpr DWORD SaturatedGraceMs = 20;
+// Saturated: less than this share of the processors' time went idle.
+constexpr ULONGLONG SaturatedIdleShareInverse = 8;
 // How long the old page stays once the manager has focused it instead of the
 // new page: the manager may not have mapped the new one yet.
 constexpr DWORD RefusedGraceMs = 30;
@@ -504,6 +510,7 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
             managerFocuses_ = true;
             if (!std::exchange(window->Offered, true)) {
                 slowestOfferMs_ = std::max(slowestOfferMs_, GetTickCount() - window->ShownAt);
+                window->OfferedSaturated = ProcessorsSaturated();
             }
         }
         if (window->WaitsForManager && IsManagerFocusing(lParam)) {
@@ -511,7 +518,7 @@ LRESULT Win32WindowSystem::HandleMessage(HWND handle, UINT message, WPARAM wPara
             // focus request that follows this is made (see Settle). Gone at
             // once, it reached IceWM under load before the new page's focus
             // did, and IceWM, its focused window gone, focused none of ours.
-            SettleFrom(handle, ManagerGraceMs);
+            SettleFrom(handle, window->OfferedSaturated ? SaturatedGraceMs : ManagerGraceMs);
         }
         break;
     case WM_SETFOCUS:
@@ -692,6 +699,22 @@ void Win32WindowSystem::SettleFrom(HWND page, DWORD ms)
 {
     settleFor_ = page;
     settleUntil_ = GetTickCount() + ms;
+}
+
+// Whether the processors have had almost no idle time since the last
+// call (the last page's focus offer): the system's own accounts, where it
+// keeps them.
+bool Win32WindowSystem::ProcessorsSaturated()
+{
+    FILETIME idle{}, kernel{}, user{};  // the kernel's time includes the idle time
+    if (!GetSystemTimes(&idle, &kernel, &user)) return false;
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    const ProcessorTimes now{ticks(idle), ticks(kernel) + ticks(user)};
+    const ProcessorTimes before = std::exchange(processorTimes_, now);
+    if (before.Total == 0 || now.Total <= before.Total) return false;
+    return (now.Idle - before.Idle) * SaturatedIdleShareInverse < now.Total - before.Total;
 }
 
 DWORD Win32WindowSystem::ManagerTimeoutMs() const

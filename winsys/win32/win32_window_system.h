@@ -86,8 +86,13 @@ private:
         // Shown in a turn where a window manager focuses windows: until it
         // has focused this one, the old page stays.
         bool WaitsForManager = false;
-        DWORD ShownAt = 0;     // mapped painted then, under Wine (GetTickCount)
-        bool Offered = false;  // a window manager has offered it the focus
+        DWORD ShownAt = 0;              // mapped painted then, under Wine (GetTickCount)
+        bool Offered = false;           // a window manager has offered it the focus
+        bool OfferedSaturated = false;  // then with the processors saturated
+    };
+    struct ProcessorTimes {
+        ULONGLONG Idle = 0;
+        ULONGLONG Total = 0;
     };
 
     static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
@@ -119,6 +124,7 @@ private:
     void MapPainted(LoadedWindow& window);
     void SettleFrom(HWND page, DWORD ms);
     DWORD ManagerTimeoutMs() const;
+    bool ProcessorsSaturated();
     LRESULT DefaultId(const LoadedWindow& window) const;
     HFONT FontFor(UINT dpi);
     void ReplayHeldKeys();
@@ -143,12 +149,13 @@ private:
     static WNDPROC dialogProc_;
 
     HINSTANCE module_;
-    bool windowManagerActivates_;  // Wine: an X window manager may activate new windows
-    bool desktopNumbersCaptions_;  // Wine on KDE's desktop: KWin numbers equal captions
-    bool managerFocuses_ = false;  // one has offered a window of the program the focus
-    DWORD slowestOfferMs_ = 0;     // the longest it took, from a window's display
-    HICON icon_ = nullptr;       // shared by every window, the system's to free
-    HICON smallIcon_ = nullptr;  // the small one, destroyed with the window system
+    bool windowManagerActivates_;    // Wine: an X window manager may activate new windows
+    bool desktopNumbersCaptions_;    // Wine on KDE's desktop: KWin numbers equal captions
+    bool managerFocuses_ = false;    // one has offered a window of the program the focus
+    DWORD slowestOfferMs_ = 0;       // the longest it took, from a window's display
+    ProcessorTimes processorTimes_;  // as at the last focus offer to a page
+    HICON icon_ = nullptr;           // shared by every window, the system's to free
+    HICON smallIcon_ = nullptr;      // the small one, destroyed with the window system
     bool failed_ = false;
     int focusArriving_ = 0;                              // inside an option's WM_SETFOCUS
     std::vector<std::unique_ptr<LoadedWindow>> loaded_;  // at most a few
@@ -157,9 +164,9 @@ private:
         HFONT Font = nullptr;
     };
     std::array<DpiFont, 8> fonts_{};  // the message font by DPI; a few monitors at most
-    TurnInputRules inputRules_;  // the tail of the turning press
-    HWND settleFor_ = nullptr;   // the new page whose turn is settling
-    DWORD settleUntil_ = 0;      // till then (GetTickCount)
+    TurnInputRules inputRules_;       // the tail of the turning press
+    HWND settleFor_ = nullptr;        // the new page whose turn is settling
+    DWORD settleUntil_ = 0;           // till then (GetTickCount)
     std::array<MSG, 64> heldKeys_{};  // typed into an unloaded window, in a turn
     std::size_t heldKeyCount_ = 0;
     std::size_t fontCount_ = 0;
