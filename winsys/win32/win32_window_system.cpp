@@ -259,6 +259,15 @@ void Win32WindowSystem::Unload(Form& form)
     window->Unloading = true;
     window->Retired = true;
     inputRules_.OnTurn();
+    // Unloaded while the pages before it wait out its grace (the manager has
+    // focused it): they go now, as they would have at its end; this one
+    // stays until the next page is displayed and active. Left for that, they
+    // stood a whole page longer, under KWin two of them blank, one renamed
+    // " <2>".
+    if (settleFor_ == window->Handle && window->Offered) {
+        settleFor_ = nullptr;
+        DestroyRetired(window->Handle);
+    }
     // Never displayed (its load unloads it): no focus to hand over, so it goes now.
     if (!HasStyle(window->Handle, WS_VISIBLE)) DestroyWindow(window->Handle);
 }
