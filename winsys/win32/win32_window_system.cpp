@@ -33,10 +33,11 @@ constexpr WORD IconResource = 1;
 constexpr UINT RetireMessage = WM_APP + 1;
 // A manager that refuses the new page: it is active as the program made
 // it, and the old page goes this late all the same. A loaded manager takes
-// tens of ms to map a window, and on a machine short of cores hundreds:
+// tens of ms to map a window, KWin beside a full test run 267 ms once, and
+// on a machine short of cores hundreds:
 // where one has taken longer to offer a window the focus, the wait is
 // three times that, up to the most.
-constexpr DWORD ManagerTimeoutLeastMs = 250;
+constexpr DWORD ManagerTimeoutLeastMs = 500;
 constexpr DWORD ManagerTimeoutMostMs = 750;
 // How long the old page stays once the manager has focused the new one:
 // the manager takes note of the focus it gave a moment later. On a machine
