@@ -46,7 +46,7 @@ constexpr DWORD ManagerTimeoutMostMs = 750;
 // the focus, focuses a window of its own.
 constexpr DWORD ManagerGraceMs = 3;
 constexpr DWORD SaturatedGraceMs = 20;
-// Saturated: less than this share of the processors' time went idle.
+// Saturated: less than 1/8 of the processors' time went idle.
 constexpr ULONGLONG SaturatedIdleShareInverse = 8;
 // How long the old page stays once the manager has focused it instead of the
 // new page: the manager may not have mapped the new one yet.
