@@ -2,10 +2,9 @@
 # wine-desktop.sh X11_WATCH X11_DRIVE [--wm NAME] [OPTION VALUE...] -- PROGRAM.exe [ARG...]
 # Runs desktop_turns.py with its OPTIONs on a desktop (on_desktop in
 # wine-prefix.sh; --wm: its window manager), with PROGRAM under Wine as the
-# program it drives. Absolute
-# Unix paths after PROGRAM are handed over as Windows paths. Exits 77
-# (skipped) when Wine, Xvfb, openbox, xterm or the X tools (built where the
-# X11, XTEST and DAMAGE headers are) cannot be had.
+# program it drives. Absolute Unix paths after PROGRAM are handed over as
+# Windows paths. Exits 77 (skipped) when Wine, Xvfb, openbox, xterm or the X
+# tools (built where the X11, XTEST and DAMAGE headers are) cannot be had.
 set -uo pipefail
 [[ $# -ge 4 ]] || { echo "usage: wine-desktop.sh X11_WATCH X11_DRIVE [--wm NAME] [OPTION VALUE...] -- PROGRAM.exe [ARG...]" >&2; exit 2; }
 watch=$1 drive=$2
